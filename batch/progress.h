@@ -1,0 +1,24 @@
+// Progress lines for a person watching a terminal; silent when standard
+// error goes to a pipe or a file, so scripts see only the message lines.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace batch {
+
+bool StderrIsTerminal();
+
+class Progress {
+ public:
+  Progress(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
+
+  void Report(long long position, const std::string& path);
+  void Summary(long long reports, long long with_notices);
+
+ private:
+  std::ostream& out_;
+  bool enabled_;
+};
+
+}  // namespace batch

@@ -1,0 +1,66 @@
+#include "batch/report_walk.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Entry {
+  std::string key;  // the name, with a separator after it for a folder
+  std::string path;
+  bool folder = false;
+};
+
+}  // namespace
+
+bool IsReportFileName(const std::string& name) {
+  static constexpr std::string_view kName = "epatemp.txt";
+  if (name.size() != kName.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kName[i]) return false;
+  }
+  return true;
+}
+
+void WalkReports(const std::string& folder, const std::function<void(const std::string&)>& on_report,
+                 const std::function<void(const std::string&)>& on_error) {
+  // Sorting the children of a folder by name, with a separator appended to
+  // folder names, orders them as their full paths compare byte by byte.
+  std::vector<Entry> entries;
+  std::error_code error;
+  fs::directory_iterator it(fs::path(folder), error);
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    const fs::directory_entry& item = *it;
+    std::error_code status_error;
+    const bool is_folder = item.is_directory(status_error) && !item.is_symlink(status_error);
+    const std::string name = item.path().filename().string();
+    if (!is_folder && !IsReportFileName(name)) continue;
+    Entry entry;
+    entry.key = is_folder ? name + static_cast<char>(fs::path::preferred_separator) : name;
+    entry.path = item.path().string();
+    entry.folder = is_folder;
+    entries.push_back(std::move(entry));
+  }
+  if (error) {
+    on_error(folder);
+    return;
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  for (const Entry& entry : entries) {
+    if (entry.folder) {
+      WalkReports(entry.path, on_report, on_error);
+    } else {
+      on_report(entry.path);
+    }
+  }
+}
+
+}  // namespace batch

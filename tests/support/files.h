@@ -1,0 +1,34 @@
+// Small file helpers for tests: whole files as bytes, fixtures, locales.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace test_support {
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// Path of a file under tests/fixtures.
+std::string Fixture(const std::string& relative);
+
+// Every regular file under `folder` (relative path -> bytes).
+std::map<std::string, std::string> Snapshot(const std::string& folder);
+
+// Sets the C library's locale to a comma-decimal one for the scope (the
+// previous locale comes back after). Available() is false when the machine
+// has none.
+class CommaDecimalLocale {
+ public:
+  CommaDecimalLocale();
+  ~CommaDecimalLocale();
+  CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+  CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+  bool Available() const { return available_; }
+
+ private:
+  std::string previous_;
+  bool available_ = false;
+};
+
+}  // namespace test_support

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/data_command.h"
+#include "batch/library_command.h"
 #include "batch/progress.h"
 #include "batch/usage.h"
 
@@ -18,6 +19,8 @@ constexpr const char* kHelp =
     "\n"
     "Commands:\n"
     "  data --dest DIR PATH...   convert report files (epatemp.txt) into data files\n"
+    "  library LIBRARY [--out FILE]\n"
+    "                            convert a method library (lib8261.ini) into a PC library\n"
     "\n"
     "Options:\n"
     "  --help       show this help (also after a command)\n"
@@ -39,5 +42,6 @@ int main(int argc, char** argv) {
     return batch::kExitOk;
   }
   if (command == "data") return batch::RunDataCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
+  if (command == "library") return batch::RunLibraryCommand(args, std::cout, std::cerr);
   return batch::UsageError(std::cerr, "unknown command " + command);
 }

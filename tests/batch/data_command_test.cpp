@@ -1,0 +1,117 @@
+#include "batch/data_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/data_conv/report_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::TempDir;
+
+struct Run {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Run RunData(const std::vector<std::string>& args, bool progress = false) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = batch::RunDataCommand(args, out, err, progress);
+  return {status, out.str(), err.str()};
+}
+
+std::string Good() { return report_builder::TypicalReport(2); }
+
+void Put(const TempDir& dir, const std::string& relative, const std::string& bytes) {
+  std::filesystem::create_directories((dir.Path() / relative).parent_path());
+  test_support::WriteBytes(dir.File(relative), bytes);
+}
+
+TEST(DataCommand, ConvertsFilesAndFoldersInSortedPathOrder) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "out");
+  // Reports that are not valid name themselves in the message lines, in order.
+  for (const char* report : {"seq/B.D/epatemp.txt", "seq/A.D/EPATEMP.TXT", "seq/A-1.D/epatemp.txt",
+                             "seq/A.D/sub/epatemp.txt", "seq/A.D/notes.txt"}) {
+    Put(dir, report, "not a report\n");
+  }
+  Put(dir, "single/G.D/epatemp.txt", Good());
+  const std::string seq = dir.File("seq");
+  const auto run = RunData({"--dest", dir.File("out"), dir.File("single/G.D/epatemp.txt"), seq});
+  EXPECT_EQ(run.status, 1);
+  const std::string expected = "Message: File: " + seq + "/A-1.D/epatemp.txt not valid\n" +  //
+                               "Message: File: " + seq + "/A.D/EPATEMP.TXT not valid\n" +   //
+                               "Message: File: " + seq + "/A.D/sub/epatemp.txt not valid\n" +
+                               "Message: File: " + seq + "/B.D/epatemp.txt not valid\n";
+  EXPECT_EQ(run.err, expected);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/G.txt")).substr(0, 25), "DATA FILE - Version 4.0\r\n");
+  for (const char* name : {"A-1.txt", "A.txt", "B.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out" / name)) << name;
+  }
+}
+
+TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "out");
+  Put(dir, "G.D/epatemp.txt", Good());
+  const std::string good = dir.File("G.D/epatemp.txt");
+  const std::string file_error =
+      "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--dest", dir.File("out"), good}, 0, ""},
+      {{"--dest", dir.File("out") + "/", good}, 0, ""},
+      {{"--dest=" + dir.File("out"), good}, 0, ""},
+      {{"--dest", dir.File("out"), dir.File("missing/epatemp.txt")}, 1, file_error},
+      {{"--dest", dir.File("no-such-folder"), good, good}, 1, file_error + file_error},
+  };
+  for (const auto& c : cases) {
+    const auto run = RunData(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.back();
+    EXPECT_EQ(run.err, c.err) << c.args.back();
+  }
+}
+
+TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
+  TempDir dir;
+  Put(dir, "G.D/epatemp.txt", Good());
+  const std::string good = dir.File("G.D/epatemp.txt");
+  const std::vector<std::vector<std::string>> wrong = {
+      {good}, {"--dest"}, {"--dest", dir.File("out")}, {"--dest", "", good}, {"--frobnicate", "--dest", ".", good},
+  };
+  for (const auto& args : wrong) {
+    const auto run = RunData(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("corvane-convert: "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "G.txt"));
+  }
+  const auto help = RunData({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR PATH..."), std::string::npos);
+}
+
+TEST(DataCommand, ShowsProgressAndASummaryOnlyWhenAskedTo) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "out");
+  Put(dir, "G.D/epatemp.txt", Good());
+  Put(dir, "N.D/epatemp.txt", "not a report\n");
+  const std::vector<std::string> args{"--dest", dir.File("out"), dir.File("G.D/epatemp.txt"),
+                                      dir.File("N.D/epatemp.txt")};
+  const auto quiet = RunData(args, false);
+  const auto chatty = RunData(args, true);
+  EXPECT_EQ(quiet.err, "Message: File: " + dir.File("N.D/epatemp.txt") + " not valid\n");
+  EXPECT_NE(chatty.err.find("[1] " + dir.File("G.D/epatemp.txt") + "\n"), std::string::npos);
+  EXPECT_NE(chatty.err.find("2 reports converted, 1 report with notices\n"), std::string::npos);
+}
+
+}  // namespace

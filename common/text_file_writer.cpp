@@ -9,18 +9,39 @@
 
 #include "common/file_error.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
 namespace common {
 
 namespace {
 
 std::atomic<long long> g_write_fault{-1};
 
+// Opens `name` for binary writing only if no file of that name exists yet.
+std::FILE* OpenNew(const std::string& name) {
+#if defined(_WIN32)
+  // msvcrt.dll, the C runtime mingw-w64 programs use, does not honour fopen's
+  // "x" flag, so the exclusive creation goes through _open.
+  const int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* file = _fdopen(fd, "wb");
+  if (file == nullptr) _close(fd);
+  return file;
+#else
+  return std::fopen(name.c_str(), "wbx");
+#endif
+}
+
 // Creates a new file that did not exist before, named after the target.
 std::FILE* CreateTemporary(const std::string& target, std::string& name) {
   static std::atomic<unsigned> sequence{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = target + ".~" + std::to_string(sequence.fetch_add(1)) + ".tmp";
-    std::FILE* file = std::fopen(name.c_str(), "wbx");
+    std::FILE* file = OpenNew(name);
     if (file != nullptr) return file;
     if (errno != EEXIST) break;
   }

@@ -51,4 +51,19 @@ TEST(TextFileWriter, LeavesEverythingAsItWasOnFailure) {
   }
 }
 
+TEST(TextFileWriter, NeverWritesIntoAFileLeftBesideTheTarget) {
+  // Temporary files are named target.~N.tmp; stale ones from an earlier run
+  // must be passed over, not truncated and renamed away.
+  TempDir dir;
+  for (int n = 0; n < 50; ++n) WriteBytes(dir.File("out.txt.~" + std::to_string(n) + ".tmp"), "stale");
+  const auto before = Snapshot(dir.Path().string());
+  common::TextFileWriter writer(dir.File("out.txt"));
+  writer.Write("new\n");
+  writer.Commit();
+  auto after = Snapshot(dir.Path().string());
+  EXPECT_EQ(after["out.txt"], "new\r\n");
+  after.erase("out.txt");
+  EXPECT_EQ(after, before);
+}
+
 }  // namespace

@@ -1,0 +1,135 @@
+#include "batch/library_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/lib_conv/method_library_text.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace lib_conv_test;
+using test_support::ReadBytes;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteBytes;
+
+const std::string kTitle = "COMPOUND LIBRARY\r\n";
+const std::string kFileErrorLine =
+    "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close\n";
+const std::string kToluene = "Toluene\tanalyte\t 3.50\t12.25\t999.00\t999.00\t100.00\t99.00\t99.00\t99.00\t99.00\r\n";
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunLibrary(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = batch::RunLibraryCommand(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string WriteLibrary(const TempDir& dir, const std::string& relative) {
+  const std::string path = dir.File(relative);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  WriteBytes(path, Text(Preamble() + Section({"Toluene", "12.25", "3.5", 'a', "100"})));
+  return path;
+}
+
+TEST(LibraryCommand, RejectsAWrongCommandLineAndDoesNothing) {
+  // "LIB" stands for a good library, "OUT" for an output file in the folder.
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--out", "OUT"},
+      {"LIB", "--out"},
+      {"LIB", "--out", ""},
+      {"LIB", "--out="},
+      {"LIB", "LIB"},
+      {"--bogus", "LIB"},
+  };
+  for (auto args : cases) {
+    TempDir dir;
+    const std::string library = WriteLibrary(dir, "All.m/8261dir/lib8261.ini");
+    const auto before = Snapshot(dir.Path().string());
+    for (auto& arg : args) {
+      if (arg == "LIB") arg = library;
+      if (arg == "OUT") arg = dir.File("out.txt");
+    }
+    const Outcome outcome = RunLibrary(args);
+    EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(outcome.err.rfind("corvane-convert: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(Snapshot(dir.Path().string()), before) << ::testing::PrintToString(args);
+  }
+}
+
+TEST(LibraryCommand, ShowsItsHelp) {
+  const Outcome outcome = RunLibrary({"--help"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out.rfind("Usage: corvane-convert library LIBRARY [--out FILE]\n", 0), 0u);
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST(LibraryCommand, WritesToTheOutputFileAsGiven) {
+  for (const std::string form : {"separate", "joined"}) {
+    TempDir dir;
+    const std::string library = WriteLibrary(dir, "lib8261.ini");
+    const std::string output = dir.File("pc-library");
+    const Outcome outcome =
+        form == "separate" ? RunLibrary({library, "--out", output}) : RunLibrary({"--out=" + output, library});
+    EXPECT_EQ(outcome.status, 0) << form;
+    EXPECT_EQ(outcome.err, "") << form;
+    EXPECT_EQ(ReadBytes(output), kTitle + kToluene) << form;
+    EXPECT_FALSE(std::filesystem::exists(output + ".txt")) << form;
+  }
+}
+
+TEST(LibraryCommand, WritesToTheDefaultNameWithoutOut) {
+  TempDir dir;
+  const std::string library = WriteLibrary(dir, "HPchem/1/Methods/All.m/8261dir/lib8261.ini");
+  const Outcome outcome = RunLibrary({library});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadBytes(dir.File("HPchem/1/Methods/All.txt")), kTitle + kToluene);
+}
+
+TEST(LibraryCommand, PrintsEachNoticeAndExitsWith1) {
+  struct Case {
+    const char* name;
+    std::string library;  // relative to the folder
+    std::string text;     // of the library; none when empty
+    std::string output;
+    std::string err;      // "%" stands for the library's path
+    std::string written;  // the output file afterwards; none when empty
+  };
+  const Case cases[] = {
+      {"not a method library", "lib8261.ini", "[info]\n", "out.txt", "Message: File: % not valid\n", kTitle},
+      {"missing library", "lib8261.ini", "", "out.txt", kFileErrorLine, kTitle},
+      {"output folder missing", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "nowhere/out.txt",
+       kFileErrorLine, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string library = dir.File(c.library);
+    if (!c.text.empty()) WriteBytes(library, c.text);
+    const Outcome outcome = RunLibrary({library, "--out", dir.File(c.output)});
+    std::string err = c.err;
+    if (const auto mark = err.find('%'); mark != std::string::npos) err.replace(mark, 1, library);
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_EQ(outcome.err, err) << c.name;
+    if (c.written.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(dir.File(c.output))) << c.name;
+    } else {
+      EXPECT_EQ(ReadBytes(dir.File(c.output)), c.written) << c.name;
+    }
+  }
+}
+
+}  // namespace

@@ -21,8 +21,8 @@ constexpr const char* kLibraryHelp =
     "Reads the compound sections of a method library (lib8261.ini) and writes them\n"
     "as a \"COMPOUND LIBRARY\" file to FILE, taken as given (no extension added).\n"
     "Without --out the file is named after the method folder: for\n"
-    "HPchem\\1\\Methods\\All.m\\8261dir\\lib8261.ini it is HPchem\\1\\Methods\\All.txt; a library\n"
-    "with fewer than two folders in its path gets library.txt beside it.\n"
+    "HPchem\\1\\Methods\\All.m\\8261dir\\lib8261.ini it is HPchem\\1\\Methods\\All.txt. A path\n"
+    "with fewer than two separators ('\\' or '/') gives library.txt beside the library.\n"
     "\n"
     "Every notice is printed as one line on standard error. Exit status: 0 when\n"
     "there was no notice, 1 when there was at least one, 2 for a usage error.\n";

@@ -45,10 +45,12 @@ TEST(DataCommand, ConvertsFilesAndFoldersInSortedPathOrder) {
   const std::string seq = dir.File("seq");
   const auto run = RunData({"--dest", dir.File("out"), dir.File("single/G.D/epatemp.txt"), seq});
   EXPECT_EQ(run.status, 1);
-  const std::string expected = "Message: File: " + seq + "/A-1.D/epatemp.txt not valid\n" +  //
-                               "Message: File: " + seq + "/A.D/EPATEMP.TXT not valid\n" +   //
-                               "Message: File: " + seq + "/A.D/sub/epatemp.txt not valid\n" +
-                               "Message: File: " + seq + "/B.D/epatemp.txt not valid\n";
+  // The folder walk joins names with the platform's separator.
+  const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+  const std::string expected = "Message: File: " + seq + sep + "A-1.D" + sep + "epatemp.txt not valid\n" +  //
+                               "Message: File: " + seq + sep + "A.D" + sep + "EPATEMP.TXT not valid\n" +   //
+                               "Message: File: " + seq + sep + "A.D" + sep + "sub" + sep + "epatemp.txt not valid\n" +
+                               "Message: File: " + seq + sep + "B.D" + sep + "epatemp.txt not valid\n";
   EXPECT_EQ(run.err, expected);
   EXPECT_EQ(test_support::ReadBytes(dir.File("out/G.txt")).substr(0, 25), "DATA FILE - Version 4.0\r\n");
   for (const char* name : {"A-1.txt", "A.txt", "B.txt"}) {

@@ -40,9 +40,11 @@ seconds() {  # command... -> elapsed seconds
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' 
 }
 
-convert() { rm -rf "$work/out"; mkdir -p "$work/out"; "$cli" data --dest "$work/out" "$1" 2>/dev/null || true; }
+# Each timed command starts from an empty output; the clean-up is not timed.
+convert() { "$cli" data --dest "$work/out" "$1" 2>/dev/null || true; }
 read_floor() { find "$1" -name epatemp.txt -print0 | xargs -0 cat >/dev/null; }
-copy() { rm -rf "$work/copy"; cp -r "$1" "$work/copy"; }
+copy() { cp -r "$1" "$work/copy"; }
+clean() { rm -rf "$work/out" "$work/copy"; mkdir -p "$work/out"; sync; }
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
@@ -56,6 +58,7 @@ tree=$(make_tree "$count")
 read_floor "$tree"  # warm the cache once
 : >"$work/convert.times"; : >"$work/read.times"; : >"$work/copy.times"
 for ((run = 1; run <= runs; run++)); do
+  clean
   seconds convert "$tree" >>"$work/convert.times"
   seconds read_floor "$tree" >>"$work/read.times"
   seconds copy "$tree" >>"$work/copy.times"

@@ -1,6 +1,9 @@
 #include "common/line_reader.h"
 
+#include <cstring>
+
 #include "common/file_error.h"
+#include "common/raw_file.h"
 
 namespace common {
 
@@ -8,41 +11,50 @@ namespace {
 constexpr std::size_t kRawChunk = 64 * 1024;
 }
 
-LineReader::LineReader(const std::string& path) : path_(path), raw_(kRawChunk) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) throw FileError("cannot open " + path);
-  Rewind();
+LineReader::LineReader(const std::string& path)
+    : fd_(raw_file::OpenForReading(path)), path_(path), raw_(std::make_unique_for_overwrite<char[]>(kRawChunk)) {
+  if (fd_ == raw_file::kInvalid) throw FileError("cannot open " + path);
 }
 
 LineReader::~LineReader() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ != raw_file::kInvalid) raw_file::Close(fd_);
 }
 
 void LineReader::Rewind() {
-  if (std::fseek(file_, 0, SEEK_SET) != 0) throw FileError("cannot seek in " + path_);
-  std::clearerr(file_);
-  raw_pos_ = raw_end_ = 0;
-  raw_at_end_ = false;
   eof_ = false;
+  raw_pos_ = 0;
+  // A file that fitted the first chunk is read again from memory.
+  if (raw_from_start_ && raw_at_end_) return;
+  if (!raw_file::SeekToStart(fd_)) throw FileError("cannot seek in " + path_);
+  raw_end_ = 0;
+  raw_at_end_ = false;
+  raw_from_start_ = true;
 }
 
 void LineReader::Close() {
-  std::FILE* file = file_;
-  file_ = nullptr;
-  if (file != nullptr && std::fclose(file) != 0) throw FileError("cannot close " + path_);
+  const int fd = fd_;
+  fd_ = raw_file::kInvalid;
+  if (fd != raw_file::kInvalid && !raw_file::Close(fd)) throw FileError("cannot close " + path_);
 }
 
 // Makes at least one more raw byte available; false at the end of the file.
 bool LineReader::Refill() {
   if (raw_pos_ < raw_end_) return true;
   if (raw_at_end_) return false;
-  raw_pos_ = 0;
-  raw_end_ = std::fread(raw_.data(), 1, raw_.size(), file_);
-  if (raw_end_ < raw_.size()) {
-    if (std::ferror(file_) != 0) throw FileError("cannot read " + path_);
-    raw_at_end_ = true;
+  // The chunk is appended to while it has room, so that a small file ends up
+  // whole in memory; otherwise it starts over.
+  if (raw_end_ == kRawChunk) {
+    raw_pos_ = raw_end_ = 0;
+    raw_from_start_ = false;
   }
-  return raw_end_ > 0;
+  const long long n = raw_file::Read(fd_, raw_.get() + raw_end_, kRawChunk - raw_end_);
+  if (n < 0) throw FileError("cannot read " + path_);
+  if (n == 0) {
+    raw_at_end_ = true;
+    return false;
+  }
+  raw_end_ += static_cast<std::size_t>(n);
+  return true;
 }
 
 bool LineReader::ReadLine(std::string_view& line) {
@@ -52,13 +64,29 @@ bool LineReader::ReadLine(std::string_view& line) {
       eof_ = true;
       break;
     }
-    char c = raw_[raw_pos_++];
-    if (c == '\r' && Refill() && raw_[raw_pos_] == '\n') {
-      ++raw_pos_;
-      c = '\n';
+    // Copy up to the next CR or LF, within the piece's room.
+    const char* from = raw_.get() + raw_pos_;
+    std::size_t n = raw_end_ - raw_pos_;
+    if (n > kMaxPiece - count) n = kMaxPiece - count;
+    std::size_t run = 0;
+    while (run < n && from[run] != '\n' && from[run] != '\r') ++run;
+    std::memcpy(piece_ + count, from, run);
+    count += run;
+    raw_pos_ += run;
+    if (run == n) continue;
+
+    const char c = raw_[raw_pos_++];
+    if (c == '\n') {
+      piece_[count++] = '\n';
+      break;
     }
-    piece_[count++] = c;
-    if (c == '\n') break;
+    // A CR: one LF with the LF after it, kept as it is otherwise.
+    if (Refill() && raw_[raw_pos_] == '\n') {
+      ++raw_pos_;
+      piece_[count++] = '\n';
+      break;
+    }
+    piece_[count++] = '\r';
   }
   line = std::string_view(piece_, count);
   return count > 0;

@@ -11,10 +11,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace common {
 
@@ -46,12 +45,13 @@ class LineReader {
  private:
   bool Refill();
 
-  std::FILE* file_ = nullptr;
+  int fd_;
   std::string path_;
-  std::vector<char> raw_;
+  std::unique_ptr<char[]> raw_;
   std::size_t raw_pos_ = 0;
   std::size_t raw_end_ = 0;
   bool raw_at_end_ = false;
+  bool raw_from_start_ = true;  // raw_ holds the file from its first byte
   bool eof_ = false;
   char piece_[kBufferSize] = {};
 };

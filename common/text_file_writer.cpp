@@ -1,19 +1,12 @@
 #include "common/text_file_writer.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "common/file_error.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#endif
+#include "common/raw_file.h"
 
 namespace common {
 
@@ -21,41 +14,26 @@ namespace {
 
 std::atomic<long long> g_write_fault{-1};
 
-// Opens `name` for binary writing only if no file of that name exists yet.
-std::FILE* OpenNew(const std::string& name) {
-#if defined(_WIN32)
-  // msvcrt.dll, the C runtime mingw-w64 programs use, does not honour fopen's
-  // "x" flag, so the exclusive creation goes through _open.
-  const int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (fd < 0) return nullptr;
-  std::FILE* file = _fdopen(fd, "wb");
-  if (file == nullptr) _close(fd);
-  return file;
-#else
-  return std::fopen(name.c_str(), "wbx");
-#endif
-}
-
-// Creates a new file that did not exist before, named after the target.
-std::FILE* CreateTemporary(const std::string& target, std::string& name) {
+// Creates a new file beside the target that did not exist before.
+int CreateTemporary(const std::string& target, std::string& name) {
   static std::atomic<unsigned> sequence{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = target + ".~" + std::to_string(sequence.fetch_add(1)) + ".tmp";
-    std::FILE* file = OpenNew(name);
-    if (file != nullptr) return file;
-    if (errno != EEXIST) break;
+    bool exists = false;
+    const int fd = raw_file::CreateNew(name, exists);
+    if (fd != raw_file::kInvalid) return fd;
+    if (!exists) break;
   }
   throw FileError("cannot create a file beside " + target);
 }
 
-void WriteAll(std::FILE* file, std::string_view bytes) {
+void WriteAll(int fd, std::string_view bytes) {
   const long long fault = g_write_fault.exchange(-1);
   if (fault >= 0 && static_cast<unsigned long long>(fault) < bytes.size()) {
-    (void)std::fwrite(bytes.data(), 1, static_cast<std::size_t>(fault), file);
+    (void)raw_file::WriteAll(fd, bytes.data(), static_cast<std::size_t>(fault));
     throw FileError("write failed");
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw FileError("write failed");
-  if (std::fflush(file) != 0) throw FileError("flush failed");
+  if (!raw_file::WriteAll(fd, bytes.data(), bytes.size())) throw FileError("write failed");
 }
 
 }  // namespace
@@ -78,22 +56,23 @@ void TextFileWriter::Write(std::string_view text) {
 
 void TextFileWriter::Commit() {
   std::string temporary;
-  std::FILE* file = CreateTemporary(target_, temporary);
+  const int fd = CreateTemporary(target_, temporary);
   try {
-    WriteAll(file, content_);
+    WriteAll(fd, content_);
   } catch (...) {
-    std::fclose(file);
-    std::remove(temporary.c_str());
+    raw_file::Close(fd);
+    raw_file::Remove(temporary);
     throw;
   }
-  if (std::fclose(file) != 0) {
-    std::remove(temporary.c_str());
+  if (!raw_file::Close(fd)) {
+    raw_file::Remove(temporary);
     throw FileError("close failed");
   }
+  // Replaces an existing target in one step (on Windows too).
   std::error_code error;
   std::filesystem::rename(temporary, target_, error);
   if (error) {
-    std::remove(temporary.c_str());
+    raw_file::Remove(temporary);
     throw FileError("cannot replace " + target_);
   }
 }

@@ -1,0 +1,113 @@
+// make_fuzz_seeds DIR: writes the seed corpus of each fuzz target into
+// DIR/<target>/, from the same builders the tests make their reports and
+// method libraries with.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/data_conv/report_builder.h"
+#include "tests/lib_conv/method_library_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Seeds = std::vector<std::pair<std::string, std::string>>;  // name, bytes
+
+Seeds Reports() {
+  using namespace report_builder;
+  const std::string typical = TypicalReport(3);
+  std::string lf_only;
+  for (char c : typical) {
+    if (c != '\r') lf_only += c;
+  }
+  std::string no_row;
+  for (int i = 0; i < 55; ++i) no_row += "  line without a row\r\n";
+  std::string long_line = typical;
+  long_line.insert(0, std::string(250, 'x') + "\r\n");
+  std::string with_nul = typical;
+  with_nul[with_nul.find("Benzene") + 2] = '\0';
+  const std::string cut = typical.substr(0, typical.find(kEndMarker));
+  return {
+      {"typical", typical},
+      {"one-row", TypicalReport(1)},
+      {"149-rows", TypicalReport(149)},
+      {"160-rows", TypicalReport(160)},
+      {"lf-only", lf_only},
+      {"no-first-row", no_row},
+      {"long-line", long_line},
+      {"nul-in-row", with_nul},
+      {"no-end-marker", cut},
+      {"sample-with-id", PadTo(Header("Sample    :", "CCV"), 55) + "Inst : 5973\r\n" + Row(1, "Benzene", "5.91", "78", "842m") + "\r\n" + kEndMarker},
+      {"empty", ""},
+  };
+}
+
+Seeds Libraries() {
+  using namespace lib_conv_test;
+  const Lines three = Preamble() + Sections(1, 3);
+  Lines surrogate = Preamble() + Section({"  Toluene   ", "12.5abc", "3.5", 's', "100"});
+  return {
+      {"three", Text(three)},
+      {"three-crlf", CrLf(Text(three))},
+      {"no-final-break", Text(three, false)},
+      {"surrogate", Text(surrogate)},
+      {"gaps", Text(Preamble() + Sections(1, 1) + Filler(16) + Sections(2, 1) + Filler(17) + Sections(3, 1))},
+      {"160-sections", Text(Preamble() + Sections(1, 160))},
+      {"cut-in-section", Text(First(three, 2 + 16 + 5), false)},
+      {"not-valid", Text(Filler(5) + Lines{"format=8261"} + Sections(1, 1))},
+      {"empty", ""},
+  };
+}
+
+Seeds ReportPaths() {
+  return {
+      {"windows", "C:\\Data\\0309A\\A0309001.D\\epatemp.txt"},
+      {"posix", "/data/0309A/A0309001.D/epatemp.txt"},
+      {"no-extension", "C:\\Data\\SAMPLE1\\epatemp.txt"},
+      {"two-dots", "C:\\Data\\B12.MS.D\\epatemp.txt"},
+      {"dot-above", "C:\\DATA.1\\SAMPLE1\\epatemp.txt"},
+      {"long-name", "C:\\X\\A0309001.D\\epatemp_backup_copy.txt"},
+      {"bare", "epatemp.txt"},
+  };
+}
+
+Seeds LibraryPaths() {
+  return {
+      {"method", "HPchem\\1\\Methods\\All.m\\8261dir\\lib8261.ini"},
+      {"posix", "/data/HPchem/1/Methods/All.m/8261dir/lib8261.ini"},
+      {"mixed", "C:/a\\b/lib8261.ini"},
+      {"root", "C:\\lib8261.ini"},
+      {"bare", "lib8261.ini"},
+  };
+}
+
+bool WriteSeeds(const fs::path& folder, const Seeds& seeds) {
+  fs::create_directories(folder);
+  for (const auto& [name, bytes] : seeds) {
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "make_fuzz_seeds: cannot write %s\n", (folder / name).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  const bool ok = WriteSeeds(root / "fuzz_report_conversion", Reports()) &&
+                  WriteSeeds(root / "fuzz_method_library", Libraries()) &&
+                  WriteSeeds(root / "fuzz_data_file_name", ReportPaths()) &&
+                  WriteSeeds(root / "fuzz_default_library_name", LibraryPaths());
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for SECONDS seconds.
+#
+#   scripts/fuzz.sh [SECONDS]        (default 60)
+#
+# Each target starts from the seeds written by make_fuzz_seeds (built from
+# the tests' report and library builders) and from fuzz/corpus/<target>/ in
+# the repository, copied into a scratch corpus under build/fuzz/, so the
+# repository is never written. A crash, a sanitizer report or a broken
+# invariant ends the script with a failure; the input that caused it is
+# left in build/fuzz/artifacts/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+targets=(fuzz_report_conversion fuzz_method_library fuzz_data_file_name fuzz_default_library_name)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)"
+
+build=build/fuzz
+rm -rf "$build/corpus" "$build/artifacts"
+"$build/fuzz/make_fuzz_seeds" "$build/corpus"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  artifacts="$build/artifacts/$target"
+  mkdir -p "$corpus" "$artifacts"
+  if [ -d "fuzz/corpus/$target" ]; then cp -r "fuzz/corpus/$target/." "$corpus/"; fi
+  echo "== fuzz: $target for ${seconds}s"
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$build/$target.log" 2>&1; then
+    tail -n 60 "$build/$target.log"
+    echo "fuzz: $target failed; the input is in $artifacts/"
+    status=1
+  else
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$build/$target.log" | sed "s/^/  /" || true
+  fi
+done
+exit "$status"

@@ -1,0 +1,30 @@
+# CPack: a Debian package, corvaneconvert_<version>_<arch>.deb, whose library
+# dependencies (Qt 6 and the C++ runtime) are read off the installed programs
+# by dpkg-shlibdeps (package dpkg-dev), so apt-get install pulls them in.
+set(CPACK_PACKAGE_NAME corvaneconvert)
+set(CPACK_PACKAGE_VENDOR "CorvaneConvert")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "CorvaneConvert maintainers <maintainers@corvaneconvert.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts GC/MS reports and method libraries for Corvane4")
+# The extended description, wrapped as dpkg shows it.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "CorvaneConvert moves laboratory results from a GC/MS data system to the\n"
+  "PC reporting software Corvane4: each report file (epatemp.txt) becomes a\n"
+  "tab-separated data file, and a method library (lib8261.ini) a PC library.\n"
+  "\n"
+  "This package holds the desktop program CorvaneConvert, with its menu\n"
+  "entry, and the batch command corvane-convert.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY CorvaneConvert)
+set(CPACK_STRIP_FILES ON)
+
+if(NOT CPACK_GENERATOR)
+  set(CPACK_GENERATOR DEB)
+endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+
+include(CPack)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -36,6 +37,24 @@ int CreateNew(const std::string& path, bool& exists) {
 #endif
   exists = fd < 0 && errno == EEXIST;
   return fd;
+}
+
+int CreateUnnamed([[maybe_unused]] const std::string& folder) {
+#if defined(O_TMPFILE)
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  return kInvalid;
+#endif
+}
+
+bool LinkUnnamed([[maybe_unused]] int fd, [[maybe_unused]] const std::string& path, bool& exists) {
+  exists = false;
+#if defined(O_TMPFILE)
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  exists = errno == EEXIST;
+#endif
+  return false;
 }
 
 long long Read(int fd, char* buffer, std::size_t size) {

@@ -16,6 +16,13 @@ int OpenForReading(const std::string& path);
 // otherwise, with `exists` telling whether that was the reason.
 int CreateNew(const std::string& path, bool& exists);
 
+// An unnamed file in `folder` that vanishes when closed unless it was given
+// a name (Linux); kInvalid where the platform or file system has none.
+int CreateUnnamed(const std::string& folder);
+// Gives the unnamed file `fd` the name `path` if no file has that name; on
+// failure `exists` tells whether that was the reason.
+bool LinkUnnamed(int fd, const std::string& path, bool& exists);
+
 // Bytes read (0 at the end of the file), or -1 on failure.
 long long Read(int fd, char* buffer, std::size_t size);
 // False unless every byte was written.

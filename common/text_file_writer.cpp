@@ -14,11 +14,21 @@ namespace {
 
 std::atomic<long long> g_write_fault{-1};
 
+#if defined(_WIN32)
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+std::string TemporaryName(const std::string& target) {
+  static std::atomic<unsigned> sequence{0};
+  return target + ".~" + std::to_string(sequence.fetch_add(1)) + ".tmp";
+}
+
 // Creates a new file beside the target that did not exist before.
 int CreateTemporary(const std::string& target, std::string& name) {
-  static std::atomic<unsigned> sequence{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + ".~" + std::to_string(sequence.fetch_add(1)) + ".tmp";
+    name = TemporaryName(target);
     bool exists = false;
     const int fd = raw_file::CreateNew(name, exists);
     if (fd != raw_file::kInvalid) return fd;
@@ -55,6 +65,71 @@ void TextFileWriter::Write(std::string_view text) {
 }
 
 void TextFileWriter::Commit() {
+  if (!CommitUnnamed()) CommitNamed();
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const auto separator = path.find_last_of(kSeparators);
+  if (separator == std::string::npos) return ".";
+  return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
+}
+
+void Replace(const std::string& temporary, const std::string& target) {
+  std::error_code error;
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    raw_file::Remove(temporary);
+    throw FileError("cannot replace " + target);
+  }
+}
+
+}  // namespace
+
+// The temporary file has no name until it is complete, so nothing is left
+// behind even if the program is stopped halfway. False when the platform
+// offers no such file; nothing has happened then.
+bool TextFileWriter::CommitUnnamed() {
+  const int fd = raw_file::CreateUnnamed(FolderOf(target_));
+  if (fd == raw_file::kInvalid) return false;
+  try {
+    WriteAll(fd, content_);
+  } catch (...) {
+    raw_file::Close(fd);
+    throw;
+  }
+  bool exists = false;
+  if (raw_file::LinkUnnamed(fd, target_, exists)) {
+    if (!raw_file::Close(fd)) {
+      raw_file::Remove(target_);  // no file had the name before
+      throw FileError("close failed");
+    }
+    return true;
+  }
+  if (!exists) {
+    raw_file::Close(fd);
+    return false;
+  }
+  // The target exists: name the file beside it, then rename it over it.
+  std::string temporary;
+  bool linked = false;
+  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+    temporary = TemporaryName(target_);
+    linked = raw_file::LinkUnnamed(fd, temporary, exists);
+    if (!linked && !exists) break;
+  }
+  const bool closed = raw_file::Close(fd);
+  if (!linked) throw FileError("cannot create a file beside " + target_);
+  if (!closed) {
+    raw_file::Remove(temporary);
+    throw FileError("close failed");
+  }
+  Replace(temporary, target_);
+  return true;
+}
+
+void TextFileWriter::CommitNamed() {
   std::string temporary;
   const int fd = CreateTemporary(target_, temporary);
   try {
@@ -68,13 +143,7 @@ void TextFileWriter::Commit() {
     raw_file::Remove(temporary);
     throw FileError("close failed");
   }
-  // Replaces an existing target in one step (on Windows too).
-  std::error_code error;
-  std::filesystem::rename(temporary, target_, error);
-  if (error) {
-    raw_file::Remove(temporary);
-    throw FileError("cannot replace " + target_);
-  }
+  Replace(temporary, target_);
 }
 
 }  // namespace common

@@ -1,9 +1,10 @@
 // Writes one output file in text mode, atomically.
 //
 // The text is collected in memory with every LF turned into CR LF; Commit()
-// writes it to a new temporary file beside the target, closes it and renames
-// it over the target. Any failure throws FileError, removes the temporary
-// file and leaves a file of the target's name exactly as it was.
+// writes it to a new temporary file beside the target and only then gives it
+// the target's name, replacing a file of that name in one step. Any failure
+// throws FileError, removes the temporary file and leaves a file of the
+// target's name exactly as it was.
 #pragma once
 
 #include <string>
@@ -24,6 +25,9 @@ class TextFileWriter {
   const std::string& Target() const { return target_; }
 
  private:
+  bool CommitUnnamed();
+  void CommitNamed();
+
   std::string target_;
   std::string content_;
 };

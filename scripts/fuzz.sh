@@ -5,11 +5,11 @@
 #   scripts/fuzz.sh [SECONDS]        (default 60)
 #
 # Each target starts from the seeds written by make_fuzz_seeds (built from
-# the tests' report and library builders) and from fuzz/corpus/<target>/ in
-# the repository, copied into a scratch corpus under build/fuzz/, so the
-# repository is never written. A crash, a sanitizer report or a broken
-# invariant ends the script with a failure; the input that caused it is
-# left in build/fuzz/artifacts/<target>/.
+# the tests' report and library builders), the fixture reports of the tests
+# and fuzz/corpus/<target>/ in the repository, all copied into a scratch
+# corpus under build/fuzz/, so the repository is never written. A crash, a
+# sanitizer report or a broken invariant ends the script with a failure; the
+# input that caused it is left in build/fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +22,12 @@ cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)"
 build=build/fuzz
 rm -rf "$build/corpus" "$build/artifacts"
 "$build/fuzz/make_fuzz_seeds" "$build/corpus"
+# The fixture reports of the tests join the report seeds.
+n=0
+while IFS= read -r -d '' report; do
+  n=$((n + 1))
+  cp "$report" "$build/corpus/fuzz_report_conversion/fixture-$n"
+done < <(find tests/fixtures -type f -iname epatemp.txt -print0 | sort -z)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,14 +1,13 @@
 #include "batch/data_command.h"
 
+#include <charconv>
 #include <filesystem>
-#include <memory>
+#include <thread>
 
+#include "batch/conversion_pipeline.h"
 #include "batch/progress.h"
 #include "batch/report_walk.h"
 #include "batch/usage.h"
-#include "common/messages.h"
-#include "data_conv/convert_report_file.h"
-#include "platform/console/console_backend.h"
 
 namespace batch {
 
@@ -23,7 +22,23 @@ constexpr const char* kDataHelp =
     "path order.\n"
     "\n"
     "Every notice is printed as one line on standard error. Exit status: 0 when\n"
-    "there was no notice, 1 when there was at least one, 2 for a usage error.\n";
+    "there was no notice, 1 when there was at least one, 2 for a usage error.\n"
+    "\n"
+    "Options:\n"
+    "  --dest DIR   the folder the data files are written into\n"
+    "  --jobs N     convert on N threads (default: the number of cores, at most 4);\n"
+    "               the results and messages are the same for every N\n";
+
+unsigned DefaultJobs() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : (cores > 4 ? 4 : cores);
+}
+
+bool ParseJobs(const std::string& text, unsigned& jobs) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, jobs);
+  return result.ec == std::errc() && result.ptr == end && jobs >= 1 && jobs <= 256;
+}
 
 bool EndsInSeparator(const std::string& path) {
   return !path.empty() && (path.back() == '/' || path.back() == '\\');
@@ -34,6 +49,7 @@ bool EndsInSeparator(const std::string& path) {
 int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
   std::string destination;
   std::vector<std::string> paths;
+  unsigned jobs = DefaultJobs();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -47,6 +63,15 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
     } else if (arg.rfind("--dest=", 0) == 0) {
       destination = arg.substr(7);
       if (destination.empty()) return UsageError(err, "--dest needs a folder");
+    } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
+      std::string value;
+      if (arg == "--jobs") {
+        if (i + 1 >= args.size()) return UsageError(err, "--jobs needs a number from 1 to 256");
+        value = args[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      if (!ParseJobs(value, jobs)) return UsageError(err, "--jobs needs a number from 1 to 256");
     } else if (arg == "--") {
       paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
       break;
@@ -59,29 +84,13 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   if (destination.empty()) return UsageError(err, "missing --dest DIR");
   if (paths.empty()) return UsageError(err, "no report or folder given");
 
-  platform::ConsoleBackend ui(err);
   Progress progress_lines(err, progress);
-  // The record is large; it lives on the heap and serves every report.
-  auto record = std::make_unique<data_conv::DataConvRecord>();
-  record->DestinationFolder = EndsInSeparator(destination)
+  ConversionPipeline pipeline(EndsInSeparator(destination)
                                   ? destination
-                                  : destination + static_cast<char>(std::filesystem::path::preferred_separator);
-  long long reports = 0;
-  long long with_notices = 0;
-
-  auto convert = [&](const std::string& path) {
-    ++reports;
-    progress_lines.Report(reports, path);
-    const long long before = ui.MessageCount();
-    record->InputFiles[1] = path;
-    record->CurrentFile = 1;
-    data_conv::ConvertReportFile(*record, path, ui);
-    if (ui.MessageCount() != before) ++with_notices;
-  };
-  auto unreadable_folder = [&](const std::string&) {
-    ui.MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
-  };
-
+                                  : destination + static_cast<char>(std::filesystem::path::preferred_separator),
+                              jobs, err, progress_lines);
+  auto convert = [&](const std::string& path) { pipeline.AddReport(path); };
+  auto unreadable_folder = [&](const std::string&) { pipeline.AddUnreadableFolder(); };
   for (const std::string& path : paths) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
@@ -90,8 +99,9 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
       convert(path);
     }
   }
-  progress_lines.Summary(reports, with_notices);
-  return ui.MessageCount() == 0 ? kExitOk : kExitNotices;
+  const ConversionTotals totals = pipeline.Finish();
+  progress_lines.Summary(totals.reports, totals.reports_with_notices);
+  return totals.messages == 0 ? kExitOk : kExitNotices;
 }
 
 }  // namespace batch

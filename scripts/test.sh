@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test: the normal build and
-# the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+# the sanitizer builds (AddressSanitizer + UndefinedBehaviorSanitizer, and
+# ThreadSanitizer for the core and the batch command).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-for preset in dev asan; do
+for preset in dev asan tsan; do
   echo "== $preset: configure, build, test"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "tests/data_conv/report_builder.h"
@@ -114,6 +115,49 @@ TEST(DataCommand, ShowsProgressAndASummaryOnlyWhenAskedTo) {
   EXPECT_EQ(quiet.err, "Message: File: " + dir.File("N.D/epatemp.txt") + " not valid\n");
   EXPECT_NE(chatty.err.find("[1] " + dir.File("G.D/epatemp.txt") + "\n"), std::string::npos);
   EXPECT_NE(chatty.err.find("2 reports converted, 1 report with notices\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
+  TempDir dir;
+  // Reports that write the same data file (S0 to S4 in every run folder), some
+  // not valid, some cut off, some too long; the later report's file must win.
+  for (int run = 0; run < 6; ++run) {
+    for (int sample = 0; sample < 8; ++sample) {
+      const std::string folder = "tree/run" + std::to_string(run) + "/S" + std::to_string(sample % 5) + "_" +
+                                 std::to_string(sample) + ".D";
+      std::string report;
+      switch ((run + sample) % 4) {
+        case 0: report = report_builder::TypicalReport(run + sample); break;
+        case 1: report = "not a report " + std::to_string(run) + "\n"; break;
+        case 2: report = report_builder::TypicalReport(150 + run); break;
+        default: report = report_builder::TypicalReport(3).substr(0, 1200); break;
+      }
+      Put(dir, folder + "/epatemp.txt", report);
+    }
+  }
+  std::string baseline_err;
+  std::map<std::string, std::string> baseline_files;
+  for (const char* jobs : {"1", "2", "8"}) {
+    const std::string out = dir.File(std::string("out") + jobs);
+    std::filesystem::create_directory(out);
+    const auto run = RunData({"--jobs", jobs, "--dest", out, dir.File("tree"), dir.File("missing/epatemp.txt")});
+    EXPECT_EQ(run.status, 1);
+    const auto files = test_support::Snapshot(out);
+    if (baseline_err.empty()) {
+      baseline_err = run.err;
+      baseline_files = files;
+      continue;
+    }
+    EXPECT_EQ(run.err, baseline_err) << jobs << " threads";
+    EXPECT_EQ(files, baseline_files) << jobs << " threads";
+  }
+  EXPECT_EQ(baseline_files.size(), 8u);
+  EXPECT_EQ(RunData({"--jobs", "0", "--dest", ".", "x"}).status, 2);
+  EXPECT_EQ(RunData({"--jobs", "many", "--dest", ".", "x"}).status, 2);
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+#include "batch/conversion_pipeline.h"
+
+#include <utility>
+
+#include "common/messages.h"
+#include "data_conv/convert_report_file.h"
+#include "data_conv/output_name.h"
+
+namespace batch {
+
+namespace {
+
+std::string FoldCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers, std::ostream& err,
+                                       Progress& progress)
+    : destination_(std::move(destination)),
+      window_(16 * static_cast<std::size_t>(workers < 1 ? 1 : workers)),
+      err_(err),
+      progress_(progress) {
+  if (workers <= 1) {
+    own_record_ = std::make_unique<data_conv::DataConvRecord>();
+    own_record_->DestinationFolder = destination_;
+    own_ui_ = std::make_unique<platform::ConsoleBackend>(own_lines_);
+    return;
+  }
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+ConversionPipeline::~ConversionPipeline() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  work_added_.notify_all();
+  for (auto& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+}
+
+void ConversionPipeline::AddReport(const std::string& path) {
+  Item item;
+  item.path = path;
+  // Output names that differ only in case may be one file on Windows.
+  item.output_key = FoldCase(data_conv::DataFilePath(destination_, path));
+  Add(std::move(item));
+}
+
+void ConversionPipeline::AddUnreadableFolder() {
+  Item item;
+  item.is_report = false;
+  item.done = true;
+  std::ostringstream line;
+  platform::ConsoleBackend(line).MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
+  item.message_lines = line.str();
+  item.messages = 1;
+  Add(std::move(item));
+}
+
+void ConversionPipeline::Add(Item item) {
+  std::unique_lock lock(mutex_);
+  item.index = next_index_++;
+  if (own_record_ && item.is_report) Convert(*own_record_, *own_ui_, own_lines_, item);
+  head_done_.wait(lock, [&] {
+    EmitFinished(lock);
+    return items_.size() < window_;
+  });
+  items_.push_back(std::move(item));
+  if (own_record_) {
+    EmitFinished(lock);
+  } else {
+    work_added_.notify_one();
+  }
+}
+
+ConversionTotals ConversionPipeline::Finish() {
+  std::unique_lock lock(mutex_);
+  head_done_.wait(lock, [&] {
+    EmitFinished(lock);
+    return items_.empty();
+  });
+  return totals_;
+}
+
+void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui,
+                                 std::ostringstream& lines, Item& item) {
+  lines.str({});
+  const long long before = ui.MessageCount();
+  record.InputFiles[1] = item.path;
+  record.CurrentFile = 1;
+  data_conv::ConvertReportFile(record, item.path, ui);
+  item.message_lines = lines.str();
+  item.messages = ui.MessageCount() - before;
+  item.done = true;
+}
+
+void ConversionPipeline::EmitFinished(std::unique_lock<std::mutex>&) {
+  while (!items_.empty() && items_.front().done) {
+    const Item& item = items_.front();
+    if (item.is_report) {
+      ++totals_.reports;
+      progress_.Report(totals_.reports, item.path);
+      if (item.messages > 0) ++totals_.reports_with_notices;
+    }
+    totals_.messages += item.messages;
+    err_ << item.message_lines;
+    items_.pop_front();
+    if (next_to_start_ > 0) --next_to_start_;
+  }
+  err_.flush();
+}
+
+void ConversionPipeline::Work() {
+  auto record = std::make_unique<data_conv::DataConvRecord>();
+  record->DestinationFolder = destination_;
+  std::ostringstream lines;
+  platform::ConsoleBackend ui(lines);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    // The next item in order whose data file no earlier report is writing.
+    std::size_t position = 0;
+    const bool found = [&] {
+      bool available = false;
+      work_added_.wait(lock, [&] {
+        while (next_to_start_ < items_.size() && !items_[next_to_start_].is_report) ++next_to_start_;
+        available = next_to_start_ < items_.size() && busy_.count(items_[next_to_start_].output_key) == 0;
+        return available || closing_;
+      });
+      if (available) position = next_to_start_++;
+      return available;
+    }();
+    if (!found) return;
+    Item work = items_[position];
+    busy_.insert(work.output_key);
+    lock.unlock();
+
+    Convert(*record, ui, lines, work);
+
+    lock.lock();
+    busy_.erase(busy_.find(work.output_key));
+    // Started items stay queued until done, so the item is still there.
+    for (Item& queued : items_) {
+      if (queued.index == work.index) {
+        queued = std::move(work);
+        break;
+      }
+    }
+    if (items_.front().done) head_done_.notify_one();
+    // A report held back for this data file may start now.
+    work_added_.notify_one();
+  }
+}
+
+}  // namespace batch

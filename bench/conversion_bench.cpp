@@ -63,7 +63,14 @@ void BM_ConvertReportFile(benchmark::State& state) {
   record->CurrentFile = 1;
   std::ostringstream sink;
   platform::ConsoleBackend ui(sink);
-  for (auto _ : state) data_conv::ConvertReportFile(*record, path, ui);
+  // Each data file is new, as in a batch; replacing one costs a flush on ext4.
+  const fs::path output = folder.Out() + "A0309001.txt";
+  for (auto _ : state) {
+    data_conv::ConvertReportFile(*record, path, ui);
+    state.PauseTiming();
+    fs::remove(output);
+    state.ResumeTiming();
+  }
   if (ui.MessageCount() != 0) state.SkipWithError("the report gave messages");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(report.size()));
 }
@@ -80,6 +87,9 @@ void BM_LibraryConversion(benchmark::State& state) {
     ui.QueueDialogAnswer(out);
     lib_conv::ReadMethodLibrary(*record, ui);
     lib_conv::WritePcLibrary(*record, ui);
+    state.PauseTiming();
+    fs::remove(out);
+    state.ResumeTiming();
   }
   if (!ui.messages.empty() || record->CompoundCount != 150) state.SkipWithError("the library did not convert");
 }

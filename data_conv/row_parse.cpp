@@ -56,7 +56,7 @@ void ParseCompoundName(DataConvRecord& record, std::string_view line) {
       spaces = 0;
     }
   }
-  record.CompoundName = std::string(Columns(line, name_start, last));
+  record.CompoundName.assign(Columns(line, name_start, last));
   record.ScanPos = last + 1;
 }
 
@@ -69,7 +69,7 @@ void ParseCompoundFields(DataConvRecord& record, std::string_view line) {
   record.TokenStart = start;
   record.TokenEnd = space - 1;
   record.ScanPos = space;
-  record.TokenText = std::string(Columns(line, record.TokenStart, record.TokenEnd));
+  record.TokenText.assign(Columns(line, record.TokenStart, record.TokenEnd));
 
   const int limit = std::min(kFieldLimit, LineLength(line));
   auto next = [&](int from, bool want_space) {

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth fonts-dejavu-core locales
   dpkg-dev file
+  debootstrap desktop-file-utils
+  g++-mingw-w64-x86-64-posix wine64
 )
 if [ "${CORVANE_SETUP_EXTRA:-}" != "" ]; then
   # shellcheck disable=SC2206

@@ -14,3 +14,8 @@ for preset in dev asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The Debian package, installed into a fresh Debian 12 root; then the Windows
+# cross-build, its tests and conversions under wine.
+scripts/package-test.sh
+scripts/windows-test.sh

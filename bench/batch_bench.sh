@@ -10,7 +10,7 @@
 #   read:     find TREE -name epatemp.txt -print0 | xargs -0 cat > /dev/null
 #   copy:     cp -r TREE OUT2
 # and prints the medians and their ratios. Memory is measured at N = 1000
-# and at N.
+# and at N. CORVANE_BENCH_JOBS=K passes --jobs K to the conversion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,7 +41,7 @@ seconds() {  # command... -> elapsed seconds
 }
 
 # Each timed command starts from an empty output; the clean-up is not timed.
-convert() { "$cli" data --dest "$work/out" "$1" 2>/dev/null || true; }
+convert() { "$cli" data ${CORVANE_BENCH_JOBS:+--jobs "$CORVANE_BENCH_JOBS"} --dest "$work/out" "$1" 2>/dev/null || true; }
 read_floor() { find "$1" -name epatemp.txt -print0 | xargs -0 cat >/dev/null; }
 copy() { cp -r "$1" "$work/copy"; }
 clean() { rm -rf "$work/out" "$work/copy"; mkdir -p "$work/out"; sync; }

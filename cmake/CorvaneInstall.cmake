@@ -5,8 +5,12 @@ include(GNUInstallDirs)
 install(TARGETS corvane-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The desktop program exists only in builds with the GUI; its menu entry and
-# icon come with it.
-if(TARGET CorvaneConvert)
+# icon come with it. The rule runs at the end of the top-level CMakeLists.txt,
+# so it sees the program's target wherever and whenever that is defined.
+function(corvane_install_desktop_program)
+  if(NOT TARGET CorvaneConvert)
+    return()
+  endif()
   install(TARGETS CorvaneConvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(UNIX AND NOT APPLE)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/corvaneconvert.desktop
@@ -19,7 +23,8 @@ if(TARGET CorvaneConvert)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/corvaneconvert.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   endif()
-endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL corvane_install_desktop_program)
 
 if(UNIX AND NOT APPLE)
   # Debian keeps manual pages compressed; -n leaves the name and time out, so

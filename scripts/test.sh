@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test: the normal build and
 # the sanitizer builds (AddressSanitizer + UndefinedBehaviorSanitizer, and
-# ThreadSanitizer for the core and the batch command).
+# ThreadSanitizer for the core and the batch command), then the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,10 @@ for preset in dev asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# Every fuzz target for 60 seconds (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer).
+scripts/fuzz.sh 60
 
 # The Debian package, installed into a fresh Debian 12 root; then the Windows
 # cross-build, its tests and conversions under wine.

@@ -84,6 +84,20 @@ Seeds LibraryPaths() {
   };
 }
 
+// The reports and libraries again, behind the line reader target's three
+// control bytes: rewind after 5 pieces; no filler, or filler that puts the
+// input's start right at the reader's 64 KiB chunk boundary.
+Seeds LineSeeds() {
+  Seeds seeds;
+  for (const auto& [kind, texts] : {std::pair{"report-", Reports()}, std::pair{"library-", Libraries()}}) {
+    for (const auto& [name, bytes] : texts) {
+      seeds.emplace_back(kind + name, std::string("\x05\x00\x00", 3) + bytes);
+      seeds.emplace_back(kind + name + "-at-chunk-end", std::string("\x05\x01\x80", 3) + bytes);
+    }
+  }
+  return seeds;
+}
+
 bool WriteSeeds(const fs::path& folder, const Seeds& seeds) {
   fs::create_directories(folder);
   for (const auto& [name, bytes] : seeds) {
@@ -108,6 +122,7 @@ int main(int argc, char** argv) {
   const bool ok = WriteSeeds(root / "fuzz_report_conversion", Reports()) &&
                   WriteSeeds(root / "fuzz_method_library", Libraries()) &&
                   WriteSeeds(root / "fuzz_data_file_name", ReportPaths()) &&
-                  WriteSeeds(root / "fuzz_default_library_name", LibraryPaths());
+                  WriteSeeds(root / "fuzz_default_library_name", LibraryPaths()) &&
+                  WriteSeeds(root / "fuzz_line_reader", LineSeeds());
   return ok ? 0 : 1;
 }

@@ -1,0 +1,46 @@
+#include "platform/qt/screenshot_tour.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+
+#include "platform/qt/qt_text.h"
+
+namespace platform::qt {
+
+namespace {
+
+constexpr int kSettleMilliseconds = 300;
+
+// Lets the window be mapped and painted.
+void Settle() {
+  QDeadlineTimer deadline(kSettleMilliseconds);
+  while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+void ScheduleScreenshotTour(forms::TApplication& application, QtBackend& backend, const std::string& folder) {
+  QTimer::singleShot(0, [&application, &backend, folder] {
+    const QDir target(ToQString(folder));
+    for (forms::TForm* form : application.Forms()) {
+      for (forms::TForm* other : application.Forms()) {
+        if (QWidget* window = backend.WindowOf(*other)) window->hide();
+      }
+      QWidget* window = backend.WindowOf(*form);
+      if (window == nullptr) continue;
+      window->show();
+      Settle();
+      const QString path = target.filePath(ToQString(form->GetName()) + QStringLiteral(".png"));
+      if (!window->grab().save(path, "PNG")) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+      window->hide();
+    }
+    if (application.MainForm() != nullptr) application.MainForm()->Close();
+  });
+}
+
+}  // namespace platform::qt

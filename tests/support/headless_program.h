@@ -1,0 +1,44 @@
+// The program's three windows on the headless backend, created as the
+// program creates them, for tests of the window logic.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data_conv/data_conv_window.h"
+#include "lib_conv/lib_conv_window.h"
+#include "platform/forms/application.h"
+#include "platform/headless/headless_backend.h"
+#include "shell/main_page.h"
+
+namespace test_support {
+
+class HeadlessProgram {
+ public:
+  // Creates the windows and shows the main menu, as start-up does before
+  // the message loop.
+  HeadlessProgram();
+
+  shell::TForm1& Menu() const { return *shell::Form1; }
+  data_conv::TForm2& DataWindow() const { return *shell::Form2; }
+  lib_conv::TForm3& LibraryWindow() const { return *shell::Form3; }
+
+  // A click as the message loop delivers it: a failure is shown in the
+  // error box and the program goes on.
+  void Click(platform::forms::TButton* button);
+
+  // Queues the answer of the next dialog, then clicks.
+  void ClickWithAnswer(platform::forms::TButton* button, std::optional<std::string> answer);
+
+  // The names of the visible windows.
+  std::vector<std::string> VisibleWindows() const;
+
+  // The texts of the boxes shown so far, in order.
+  std::vector<std::string> MessageTexts() const;
+
+  platform::HeadlessBackend ui;
+  platform::forms::TApplication application{ui, "CorvaneConvert"};
+};
+
+}  // namespace test_support

@@ -342,11 +342,9 @@ TEST(Controls, TheDescriptionOfTheWindow) {
 // Process: every listed report, in order, into the folder chosen last.
 class Process : public ::testing::Test {
  protected:
-  static std::string Sample(const std::string& folder) {
-    return std::string(CORVANE_REPORT_FIXTURES) + "/0309A/" + folder;
-  }
+  static std::string Sample(const std::string& folder) { return test_support::Fixture("reports/0309A/" + folder); }
   static std::string Expected(const std::string& name) {
-    return test_support::ReadBytes(std::string(CORVANE_REPORT_FIXTURES) + "/expected/" + name);
+    return test_support::ReadBytes(test_support::Fixture("reports/expected/" + name));
   }
 
   HeadlessProgram p;

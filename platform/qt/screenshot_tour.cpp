@@ -4,8 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <cstdio>
 
 #include "platform/qt/qt_text.h"
@@ -22,6 +22,17 @@ void Settle() {
   while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The window with its frame as the window manager draws it, where there is
+// one; else its contents alone.
+QPixmap Picture(QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  QScreen* screen = window.screen();
+  if (screen != nullptr && frame != window.geometry()) {
+    return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  }
+  return window.grab();
+}
+
 }  // namespace
 
 void ScheduleScreenshotTour(forms::TApplication& application, QtBackend& backend, const std::string& folder) {
@@ -36,7 +47,7 @@ void ScheduleScreenshotTour(forms::TApplication& application, QtBackend& backend
       window->show();
       Settle();
       const QString path = target.filePath(ToQString(form->GetName()) + QStringLiteral(".png"));
-      if (!window->grab().save(path, "PNG")) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+      if (!Picture(*window).save(path, "PNG")) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
       window->hide();
     }
     if (application.MainForm() != nullptr) application.MainForm()->Close();

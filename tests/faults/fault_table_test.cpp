@@ -1,7 +1,8 @@
 // Faults of input, destination and disk, each a row of one table, driven
-// through the batch commands: every row names the message boxes, and with
-// them the exit status, and what the output file holds afterwards; every
-// other file under the scene's root must be byte-identical afterwards.
+// through the batch commands and through the headless windows: every row
+// names the message boxes (and with them the batch command's exit status)
+// and what the output file holds afterwards; every other file under the
+// scene's root must be byte-identical afterwards.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "tests/data_conv/report_builder.h"
 #include "tests/faults/fault_scene.h"
 #include "tests/lib_conv/method_library_text.h"
+#include "tests/support/headless_program.h"
 
 namespace {
 
@@ -146,6 +148,20 @@ const std::vector<FaultRow>& Rows() {
 
 // --- checks ---------------------------------------------------------------
 
+// The boxes as a window shows them.
+std::vector<platform::ShownMessage> Boxes(const std::vector<Box>& boxes, const std::string& input) {
+  std::vector<platform::ShownMessage> shown;
+  for (Box box : boxes) {
+    if (box == Box::NotValid) {
+      shown.push_back({common::NotValidText(input), std::string(common::kMessageCaption), platform::MB_OK});
+    } else {
+      shown.push_back(
+          {std::string(common::kFileErrorText), std::string(common::kFileErrorCaption), platform::MB_OKCANCEL});
+    }
+  }
+  return shown;
+}
+
 // The boxes as the batch command prints them on standard error.
 std::string ConsoleLines(const std::vector<Box>& boxes, const std::string& input) {
   std::string lines;
@@ -208,6 +224,46 @@ TEST_P(FaultTable, LibraryCommand) {
   EXPECT_EQ(err.str(), ConsoleLines(expected.boxes, scene.library));
   EXPECT_EQ(status, expected.boxes.empty() ? 0 : 1);
   EXPECT_EQ(faults::Tree(scene), Expected(before, faults::kLibraryTarget, expected));
+}
+
+TEST_P(FaultTable, DataWindow) {
+  const FaultRow& row = *GetParam();
+  Scene scene(row.report, row.library, row.arrange);
+  if (!scene.skip_reason.empty()) GTEST_SKIP() << scene.skip_reason;
+  const auto before = faults::Tree(scene);
+
+  test_support::HeadlessProgram p;
+  data_conv::TForm2& w = p.DataWindow();
+  p.Click(p.Menu().Button1);
+  p.ClickWithAnswer(w.Button6, scene.destination);
+  p.ClickWithAnswer(w.Button4, scene.report);
+  ASSERT_EQ(w.Record.FileCount, 1);
+  common::InjectWriteFaultForTesting(scene.write_fault);
+  p.Click(w.Button3);
+
+  EXPECT_EQ(p.ui.messages, Boxes(row.data.boxes, scene.report));
+  EXPECT_EQ(w.Label2->GetText(), "Processing Complete");
+  EXPECT_EQ(p.ui.Cursor(), platform::crDefault);
+  EXPECT_EQ(faults::Tree(scene), Expected(before, faults::kDataTarget, row.data));
+}
+
+TEST_P(FaultTable, LibraryWindow) {
+  const FaultRow& row = *GetParam();
+  Scene scene(row.report, row.library, row.arrange);
+  if (!scene.skip_reason.empty()) GTEST_SKIP() << scene.skip_reason;
+  const auto before = faults::Tree(scene);
+
+  test_support::HeadlessProgram p;
+  lib_conv::TForm3& w = p.LibraryWindow();
+  p.application.Dispatch([&] { p.Menu().Button2Click(p.Menu().Button2); });
+  p.ClickWithAnswer(w.Button2, scene.library);
+  ASSERT_EQ(w.Record.LibrarySelected, 1);
+  common::InjectWriteFaultForTesting(scene.write_fault);
+  p.ClickWithAnswer(w.Button5, scene.library_out);
+
+  EXPECT_EQ(p.ui.messages, Boxes(row.library_job.boxes, scene.library));
+  EXPECT_EQ(w.Record.LibraryPath, scene.library);
+  EXPECT_EQ(faults::Tree(scene), Expected(before, faults::kLibraryTarget, row.library_job));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(RowPointers()),

@@ -1,7 +1,6 @@
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
-#include <QEventLoop>
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
@@ -39,9 +38,9 @@ void QtBackend::SetCursor(int cursor) {
   if (cursor != crDefault) {
     QApplication::setOverrideCursor(cursor == crHourGlass ? Qt::WaitCursor : Qt::ArrowCursor);
   }
+  // No event processing here: a close request or a click delivered in the
+  // middle of a batch would run another handler inside this one.
   cursor_ = cursor;
-  // Show the pointer now, before the busy work starts; input waits.
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QtBackend::FormCreated(forms::TForm& form) { windows_[&form] = std::make_unique<FormWindow>(form); }

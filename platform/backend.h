@@ -43,11 +43,11 @@ inline constexpr int ofPickFolder = 0x8;
 struct FileDialogRequest {
   enum class Kind { Open, Save, Folder };
   Kind kind = Kind::Open;
-  std::string title;
-  std::string filter;       // "Label|pattern|Label|pattern"
-  std::string file_name;    // preset name
-  std::string default_ext;  // without the dot
-  int options = 0;          // of... bits
+  std::string title{};
+  std::string filter{};       // "Label|pattern|Label|pattern"
+  std::string file_name{};    // preset name
+  std::string default_ext{};  // without the dot
+  int options = 0;            // of... bits
 };
 
 class Backend {

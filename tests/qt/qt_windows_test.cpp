@@ -2,9 +2,11 @@
 // dialogs answered through the test seams.
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextEdit>
@@ -13,6 +15,7 @@
 #include <QtTest>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +81,9 @@ class QtWindowsTest : public QObject {
   void nameFiltersShowTheLabelsAsWritten_data();
   void nameFiltersShowTheLabelsAsWritten();
   void closingTheMenuEndsTheProgramWithZero();
+  void messageBoxesHaveNoIconTheCaptionAndTheButtons_data();
+  void messageBoxesHaveNoIconTheCaptionAndTheButtons();
+  void fileDialogsOpenWhereTheyWereLastUsed();
 
  private:
   QWidget* Widget(const platform::forms::TControl* control) const { return backend_->WidgetOf(*control); }
@@ -355,6 +361,105 @@ void QtWindowsTest::closingTheMenuEndsTheProgramWithZero() {
   QCOMPARE(shell::RunProgram(application), 0);
   QVERIFY(started);
   QVERIFY(application.Terminated());
+}
+
+void QtWindowsTest::messageBoxesHaveNoIconTheCaptionAndTheButtons_data() {
+  QTest::addColumn<int>("flags");
+  QTest::addColumn<bool>("press_cancel");
+  QTest::addColumn<int>("answer");
+  QTest::newRow("OK") << platform::MB_OK << false << platform::IDOK;
+  QTest::newRow("OK of OK and Cancel") << platform::MB_OKCANCEL << false << platform::IDOK;
+  QTest::newRow("Cancel") << platform::MB_OKCANCEL << true << platform::IDCANCEL;
+}
+
+// The real box, looked at and answered from inside its own modal loop.
+void QtWindowsTest::messageBoxesHaveNoIconTheCaptionAndTheButtons() {
+  QFETCH(int, flags);
+  QFETCH(bool, press_cancel);
+  QFETCH(int, answer);
+  QMessageBox::Icon icon = QMessageBox::Critical;
+  QString title;
+  QString text;
+  QMessageBox::StandardButtons buttons;
+  Qt::WindowModality modality = Qt::NonModal;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    icon = box->icon();
+    title = box->windowTitle();
+    text = box->text();
+    buttons = box->standardButtons();
+    modality = box->windowModality();
+    box->button(press_cancel ? QMessageBox::Cancel : QMessageBox::Ok)->click();
+  });
+  QCOMPARE(platform::qt::ShowMessageBox(nullptr, "File:\n<b>a</b>.txt\nnot valid", "Message", flags), answer);
+  QCOMPARE(icon, QMessageBox::NoIcon);
+  QCOMPARE(title, QStringLiteral("Message"));
+  QCOMPARE(text, QStringLiteral("File:\n<b>a</b>.txt\nnot valid"));
+  QCOMPARE(buttons, flags == platform::MB_OK ? QMessageBox::StandardButtons(QMessageBox::Ok)
+                                             : QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel));
+  QCOMPARE(modality, Qt::ApplicationModal);
+}
+
+// The real dialogs, looked at and cancelled from inside their modal loops.
+void QtWindowsTest::fileDialogsOpenWhereTheyWereLastUsed() {
+  test_support::TempDir dir;
+  std::filesystem::create_directories(dir.File("picked"));
+  std::filesystem::create_directories(dir.File("methods"));
+  const QString picked = QString::fromStdString(dir.File("picked"));
+  struct Seen {
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode mode = QFileDialog::ExistingFiles;
+    QString folder;
+    QStringList selected;
+    QString suffix;
+    QStringList filters;
+    bool confirms_overwrite = true;
+  };
+  Seen seen;
+  const auto look_and_cancel = [&seen] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    seen = {dialog->acceptMode(),
+            dialog->fileMode(),
+            dialog->directory().absolutePath(),
+            dialog->selectedFiles(),
+            dialog->defaultSuffix(),
+            dialog->nameFilters(),
+            !dialog->testOption(QFileDialog::DontConfirmOverwrite)};
+    dialog->reject();
+  };
+
+  // A folder confirmed (through the seam) becomes the folder last used.
+  QtBackend::SetNextFileName(dir.File("picked"));
+  QCOMPARE(platform::qt::RunFileDialog(nullptr, {.kind = platform::FileDialogRequest::Kind::Folder}),
+           std::optional<std::string>(dir.File("picked")));
+
+  QTimer::singleShot(0, look_and_cancel);
+  QCOMPARE(platform::qt::RunFileDialog(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
+  QCOMPARE(seen.accept, QFileDialog::AcceptOpen);
+  QCOMPARE(seen.mode, QFileDialog::AnyFile);  // the file need not exist
+  QCOMPARE(seen.folder, picked);
+
+  // A preset name with a folder of its own opens there, with the name given.
+  QTimer::singleShot(0, look_and_cancel);
+  const platform::FileDialogRequest save{.kind = platform::FileDialogRequest::Kind::Save,
+                                         .title = "Save As",
+                                         .filter = "Library Files (*.txt)|*.txt|All Files (*.*)|*.*",
+                                         .file_name = dir.File("methods/All.txt"),
+                                         .default_ext = "txt"};
+  QCOMPARE(platform::qt::RunFileDialog(nullptr, save), std::nullopt);
+  QCOMPARE(seen.accept, QFileDialog::AcceptSave);
+  QCOMPARE(seen.folder, QString::fromStdString(dir.File("methods")));
+  QCOMPARE(seen.selected, QStringList{QString::fromStdString(dir.File("methods/All.txt"))});
+  QCOMPARE(seen.suffix, QStringLiteral("txt"));
+  QCOMPARE(seen.filters, platform::qt::NameFilters(save.filter));
+  QVERIFY(!seen.confirms_overwrite);  // an existing file is replaced without asking
+
+  // A cancelled dialog leaves the folder last used as it was.
+  QTimer::singleShot(0, look_and_cancel);
+  QCOMPARE(platform::qt::RunFileDialog(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
+  QCOMPARE(seen.folder, picked);
 }
 
 QTEST_MAIN(QtWindowsTest)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "batch/arguments.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/progress.h"
 #include "batch/report_walk.h"
@@ -47,41 +48,21 @@ bool EndsInSeparator(const std::string& path) {
 }  // namespace
 
 int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
-  std::string destination;
-  std::vector<std::string> paths;
-  unsigned jobs = DefaultJobs();
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      out << kDataHelp;
-      return kExitOk;
-    }
-    if (arg == "--dest") {
-      if (i + 1 >= args.size()) return UsageError(err, "--dest needs a folder");
-      destination = args[++i];
-      if (destination.empty()) return UsageError(err, "--dest needs a folder");
-    } else if (arg.rfind("--dest=", 0) == 0) {
-      destination = arg.substr(7);
-      if (destination.empty()) return UsageError(err, "--dest needs a folder");
-    } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
-      std::string value;
-      if (arg == "--jobs") {
-        if (i + 1 >= args.size()) return UsageError(err, "--jobs needs a number from 1 to 256");
-        value = args[++i];
-      } else {
-        value = arg.substr(7);
-      }
-      if (!ParseJobs(value, jobs)) return UsageError(err, "--jobs needs a number from 1 to 256");
-    } else if (arg == "--") {
-      paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError(err, "unknown option " + arg);
-    } else {
-      paths.push_back(arg);
-    }
+  const Arguments parsed =
+      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", "a number from 1 to 256"}});
+  if (parsed.help) {
+    out << kDataHelp;
+    return kExitOk;
   }
-  if (destination.empty()) return UsageError(err, "missing --dest DIR");
+  if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
+  unsigned jobs = DefaultJobs();
+  if (const auto given = parsed.values.find("--jobs"); given != parsed.values.end() && !ParseJobs(given->second, jobs)) {
+    return UsageError(err, "--jobs needs a number from 1 to 256");
+  }
+  const auto dest = parsed.values.find("--dest");
+  if (dest == parsed.values.end()) return UsageError(err, "missing --dest DIR");
+  const std::string& destination = dest->second;
+  const std::vector<std::string>& paths = parsed.positional;
   if (paths.empty()) return UsageError(err, "no report or folder given");
 
   Progress progress_lines(err, progress);

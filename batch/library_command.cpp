@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "batch/arguments.h"
 #include "batch/usage.h"
 #include "lib_conv/default_library_name.h"
 #include "lib_conv/library_record.h"
@@ -30,29 +31,16 @@ constexpr const char* kLibraryHelp =
 }  // namespace
 
 int RunLibraryCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::optional<std::string> output;
-  std::vector<std::string> libraries;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      out << kLibraryHelp;
-      return kExitOk;
-    }
-    if (arg == "--out") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(err, "--out needs a file name");
-      output = args[++i];
-    } else if (arg.rfind("--out=", 0) == 0) {
-      output = arg.substr(6);
-      if (output->empty()) return UsageError(err, "--out needs a file name");
-    } else if (arg == "--") {
-      libraries.insert(libraries.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError(err, "unknown option " + arg);
-    } else {
-      libraries.push_back(arg);
-    }
+  const Arguments parsed = ParseArguments(args, {{"--out", "a file name"}});
+  if (parsed.help) {
+    out << kLibraryHelp;
+    return kExitOk;
   }
+  if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
+  const std::vector<std::string>& libraries = parsed.positional;
+  const auto given_output = parsed.values.find("--out");
+  const std::optional<std::string> output =
+      given_output == parsed.values.end() ? std::nullopt : std::optional<std::string>(given_output->second);
   if (libraries.empty()) return UsageError(err, "no library given");
   if (libraries.size() > 1) return UsageError(err, "give one library only");
 

@@ -29,6 +29,11 @@ while IFS= read -r -d '' report; do
   cp "$report" "$build/corpus/fuzz_report_conversion/fixture-$n"
 done < <(find tests/fixtures -type f -iname epatemp.txt -print0 | sort -z)
 
+# The targets' scratch files go under build/ too; libFuzzer may end a run
+# without the exit handlers that remove them.
+export TMPDIR="$PWD/$build/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
@@ -47,4 +52,5 @@ for target in "${targets[@]}"; do
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$build/$target.log" | sed "s/^/  /" || true
   fi
 done
+rm -rf "$TMPDIR"
 exit "$status"

@@ -41,6 +41,7 @@ void WritePcLibrary(LibraryRecord& record, platform::Backend& ui) {
   request.filter = kSaveDialogFilter;
   request.file_name = record.DefaultLibraryName;
   request.default_ext = kSaveDialogDefaultExt;
+  request.options = platform::ofEnableSizing;
   const std::optional<std::string> target = ui.RunFileDialog(request);
   if (!target) {
     ui.MessageBox(kNoFileText, common::kMessageCaption, platform::MB_OK);

@@ -145,13 +145,9 @@ void ConversionPipeline::Work() {
 
     lock.lock();
     busy_.erase(busy_.find(work.output_key));
-    // Started items stay queued until done, so the item is still there.
-    for (Item& queued : items_) {
-      if (queued.index == work.index) {
-        queued = std::move(work);
-        break;
-      }
-    }
+    // Started items stay queued until done, and the queue holds consecutive
+    // indices, so the item is still there at this position.
+    items_[static_cast<std::size_t>(work.index - items_.front().index)] = std::move(work);
     if (items_.front().done) head_done_.notify_one();
     // A report held back for this data file may start now.
     work_added_.notify_one();

@@ -30,6 +30,8 @@ constexpr const char* kDataHelp =
     "  --jobs N     convert on N threads (default: the number of cores, at most 4);\n"
     "               the results and messages are the same for every N\n";
 
+constexpr const char* kJobsWanted = "a number from 1 to 256";
+
 unsigned DefaultJobs() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : (cores > 4 ? 4 : cores);
@@ -49,7 +51,7 @@ bool EndsInSeparator(const std::string& path) {
 
 int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
   const Arguments parsed =
-      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", "a number from 1 to 256"}});
+      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", kJobsWanted}});
   if (parsed.help) {
     out << kDataHelp;
     return kExitOk;
@@ -57,7 +59,7 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   unsigned jobs = DefaultJobs();
   if (const auto given = parsed.values.find("--jobs"); given != parsed.values.end() && !ParseJobs(given->second, jobs)) {
-    return UsageError(err, "--jobs needs a number from 1 to 256");
+    return UsageError(err, std::string("--jobs needs ") + kJobsWanted);
   }
   const auto dest = parsed.values.find("--dest");
   if (dest == parsed.values.end()) return UsageError(err, "missing --dest DIR");

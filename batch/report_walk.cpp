@@ -17,8 +17,6 @@ struct Entry {
   bool folder = false;
 };
 
-}  // namespace
-
 bool IsReportFileName(const std::string& name) {
   static constexpr std::string_view kName = "epatemp.txt";
   if (name.size() != kName.size()) return false;
@@ -29,6 +27,8 @@ bool IsReportFileName(const std::string& name) {
   }
   return true;
 }
+
+}  // namespace
 
 void WalkReports(const std::string& folder, const std::function<void(const std::string&)>& on_report,
                  const std::function<void(const std::string&)>& on_error) {

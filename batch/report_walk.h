@@ -7,8 +7,6 @@
 
 namespace batch {
 
-bool IsReportFileName(const std::string& name);
-
 // Calls `on_report` with each report path under `folder`, in order, and
 // `on_error` with each folder that could not be listed. Folder links are not
 // followed.

@@ -22,7 +22,6 @@ class FixedText {
     length_ = 0;
   }
   std::string_view View() const { return std::string_view(data_.data(), length_); }
-  bool Empty() const { return length_ == 0; }
 
  private:
   std::array<char, N> data_{};

@@ -22,8 +22,6 @@ class TextFileWriter {
   void Write(std::string_view text);
   void Commit();
 
-  const std::string& Target() const { return target_; }
-
  private:
   bool CommitUnnamed();
   void CommitNamed();

@@ -1,9 +1,11 @@
-# Warnings are errors in every target of the project.
+# The project's warnings for every target; with CORVANE_WARNINGS_AS_ERRORS
+# (the CI presets) any warning fails the build.
 function(corvane_target target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${CORVANE_WARNINGS_AS_ERRORS}>:/WX>)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                             $<$<BOOL:${CORVANE_WARNINGS_AS_ERRORS}>:-Werror>)
     # GCC 12 reports -Wrestrict inside std::string's own code at -O3 where
     # nothing overlaps (GCC bug 105651); the warning is off for that compiler.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12

@@ -6,7 +6,6 @@
 #include "common/messages.h"
 #include "common/text.h"
 #include "data_conv/convert_report_file.h"
-#include "shell/main_page.h"
 
 namespace data_conv {
 
@@ -182,7 +181,7 @@ void TForm2::Button5Click(TObject* /*Sender*/) { ClearAll(); }
 void TForm2::Button1Click(TObject* /*Sender*/) {
   ClearAll();
   SetVisible(false);
-  shell::Form1->SetVisible(true);
+  Application().MainForm()->SetVisible(true);  // the main menu
 }
 
 void TForm2::FormClose(TObject* Sender, TCloseAction& Action) {

@@ -6,7 +6,6 @@
 #include "common/messages.h"
 #include "lib_conv/read_method_library.h"
 #include "lib_conv/write_pc_library.h"
-#include "shell/main_page.h"
 
 namespace lib_conv {
 
@@ -118,7 +117,7 @@ void TForm3::Button1Click(TObject* /*Sender*/) {
 
 void TForm3::Button4Click(TObject* /*Sender*/) {
   SetVisible(false);
-  shell::Form1->SetVisible(true);
+  Application().MainForm()->SetVisible(true);  // the main menu
 }
 
 void TForm3::FormClose(TObject* Sender, TCloseAction& Action) {

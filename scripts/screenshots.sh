@@ -3,15 +3,15 @@
 # part of CI): builds the program, runs it under Xvfb with a window manager
 # (for the title bars) and saves docs/main-menu.png, docs/data-conversion.png
 # and docs/library-conversion.png. The program shows each window once as it
-# first opens, saves it and ends.
+# first opens, saves it and ends (tools/screenshots, built only here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 CORVANE_SETUP_EXTRA="openbox ${CORVANE_SETUP_EXTRA:-}" scripts/setup.sh
 
 build=build/screenshots
-cmake --preset release -B "$build" -DCORVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target CorvaneConvert
+cmake --preset release -B "$build" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_SCREENSHOTS=ON >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target corvane-screenshots
 
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
@@ -22,9 +22,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wm=$!
   sleep 1
   status=0
-  CORVANE_SCREENSHOT_DIR="$1" "$2" || status=$?
+  "$2" "$1" || status=$?
   kill "$wm" 2>/dev/null || true
-  exit "$status"' screenshots "$shots" "$build/shell/CorvaneConvert"
+  exit "$status"' screenshots "$shots" "$build/tools/corvane-screenshots"
 
 mkdir -p docs
 cp "$shots/Form1.png" docs/main-menu.png

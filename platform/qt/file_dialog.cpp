@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <deque>
-#include <utility>
 
 #include "platform/qt/name_filters.h"
 #include "platform/qt/qt_text.h"
@@ -13,28 +11,7 @@ namespace platform::qt {
 
 namespace {
 
-std::deque<std::optional<std::string>>& Names() {
-  static std::deque<std::optional<std::string>> names;
-  return names;
-}
-
-std::vector<FileDialogRequest>& Answered() {
-  static std::vector<FileDialogRequest> answered;
-  return answered;
-}
-
-// The folder last used by a confirmed dialog during this run.
-QString& LastFolder() {
-  static QString folder;
-  return folder;
-}
-
-void Remember(const FileDialogRequest& request, const std::string& answer) {
-  const QString path = ToQString(answer);
-  LastFolder() = request.kind == FileDialogRequest::Kind::Folder ? path : QFileInfo(path).absolutePath();
-}
-
-void Configure(QFileDialog& dialog, const FileDialogRequest& request) {
+void Configure(QFileDialog& dialog, const FileDialogRequest& request, const QString& last_folder) {
   switch (request.kind) {
     case FileDialogRequest::Kind::Open:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -63,8 +40,8 @@ void Configure(QFileDialog& dialog, const FileDialogRequest& request) {
   const bool preset_has_folder = preset.contains(QLatin1Char('/')) || preset.contains(QDir::separator());
   if (preset_has_folder && preset_info.absoluteDir().exists()) {
     dialog.setDirectory(preset_info.absolutePath());
-  } else if (!LastFolder().isEmpty()) {
-    dialog.setDirectory(LastFolder());
+  } else if (!last_folder.isEmpty()) {
+    dialog.setDirectory(last_folder);
   }
   if (request.kind != FileDialogRequest::Kind::Folder && !preset_info.fileName().isEmpty()) {
     dialog.selectFile(preset_info.fileName());
@@ -73,29 +50,15 @@ void Configure(QFileDialog& dialog, const FileDialogRequest& request) {
 
 }  // namespace
 
-void SetNextFileName(std::optional<std::string> name) { Names().push_back(std::move(name)); }
-
-std::vector<FileDialogRequest> TakeAnsweredDialogs() { return std::exchange(Answered(), {}); }
-
-void ResetFileDialogSeam() {
-  Names().clear();
-  Answered().clear();
-  LastFolder().clear();
+void FileDialogs::Remember(const FileDialogRequest& request, const std::string& answer) {
+  const QString path = ToQString(answer);
+  last_folder_ = request.kind == FileDialogRequest::Kind::Folder ? path : QFileInfo(path).absolutePath();
 }
 
-std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request) {
-  if (!Names().empty()) {
-    std::optional<std::string> name = std::move(Names().front());
-    Names().pop_front();
-    Answered().push_back(request);
-    if (!name || name->empty()) return std::nullopt;
-    Remember(request, *name);
-    return name;
-  }
-
+std::optional<std::string> FileDialogs::Run(QWidget* parent, const FileDialogRequest& request) {
   QFileDialog dialog(parent, ToQString(request.title));
   dialog.setWindowModality(Qt::ApplicationModal);
-  Configure(dialog, request);
+  Configure(dialog, request, last_folder_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;

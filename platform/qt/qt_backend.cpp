@@ -5,6 +5,7 @@
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/message_box.h"
 
 namespace platform::qt {
 
@@ -29,7 +30,7 @@ int QtBackend::MessageBox(std::string_view text, std::string_view caption, int b
 }
 
 std::optional<std::string> QtBackend::RunFileDialog(const FileDialogRequest& request) {
-  return qt::RunFileDialog(DialogParent(), request);
+  return dialogs_.Run(DialogParent(), request);
 }
 
 void QtBackend::SetCursor(int cursor) {

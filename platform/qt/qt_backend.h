@@ -11,7 +11,6 @@
 
 #include "platform/backend.h"
 #include "platform/qt/file_dialog.h"
-#include "platform/qt/message_box.h"
 
 namespace platform::qt {
 
@@ -41,14 +40,15 @@ class QtBackend : public Backend {
   QWidget* WindowOf(const forms::TForm& form) const;
   QWidget* WidgetOf(const forms::TControl& control) const;
 
-  // Test seams, so that no modal box or dialog blocks a test.
-  static void SetNextAnswer(int answer) { qt::SetNextAnswer(answer); }
-  static void SetNextFileName(std::optional<std::string> name) { qt::SetNextFileName(std::move(name)); }
+
+ protected:
+  FileDialogs& Dialogs() { return dialogs_; }
 
  private:
   FormWindow* Find(const forms::TForm& form) const;
 
   std::map<const forms::TForm*, std::unique_ptr<FormWindow>> windows_;
+  FileDialogs dialogs_;
   int cursor_ = crDefault;
 };
 

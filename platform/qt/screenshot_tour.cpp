@@ -1,4 +1,4 @@
-#include "platform/qt/screenshot_tour.h"
+#include "platform/desktop.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -8,9 +8,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_text.h"
 
-namespace platform::qt {
+namespace platform {
 
 namespace {
 
@@ -35,9 +36,10 @@ QPixmap Picture(QWidget& window) {
 
 }  // namespace
 
-void ScheduleScreenshotTour(forms::TApplication& application, QtBackend& backend, const std::string& folder) {
-  QTimer::singleShot(0, [&application, &backend, folder] {
-    const QDir target(ToQString(folder));
+void ScheduleScreenshotTour(forms::TApplication& application, const std::string& folder) {
+  QTimer::singleShot(0, [&application, folder] {
+    auto& backend = dynamic_cast<qt::QtBackend&>(application.GetBackend());
+    const QDir target(qt::ToQString(folder));
     for (forms::TForm* form : application.Forms()) {
       for (forms::TForm* other : application.Forms()) {
         if (QWidget* window = backend.WindowOf(*other)) window->hide();
@@ -46,7 +48,7 @@ void ScheduleScreenshotTour(forms::TApplication& application, QtBackend& backend
       if (window == nullptr) continue;
       window->show();
       Settle();
-      const QString path = target.filePath(ToQString(form->GetName()) + QStringLiteral(".png"));
+      const QString path = target.filePath(qt::ToQString(form->GetName()) + QStringLiteral(".png"));
       if (!Picture(*window).save(path, "PNG")) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
       window->hide();
     }
@@ -54,4 +56,4 @@ void ScheduleScreenshotTour(forms::TApplication& application, QtBackend& backend
   });
 }
 
-}  // namespace platform::qt
+}  // namespace platform

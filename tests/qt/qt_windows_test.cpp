@@ -1,5 +1,5 @@
 // The windows on the Qt backend: real widgets clicked, modal boxes and
-// dialogs answered through the test seams.
+// dialogs answered in advance or from inside their modal loops.
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -24,23 +24,23 @@
 #include "lib_conv/lib_conv_window.h"
 #include "platform/forms/application.h"
 #include "platform/qt/form_font.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/name_filters.h"
 #include "platform/qt/qt_backend.h"
+#include "tests/qt/answering_backend.h"
 #include "shell/main_page.h"
 #include "shell/program.h"
 #include "tests/lib_conv/method_library_text.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
-using platform::qt::AnsweredMessage;
 using platform::qt::QtBackend;
+using qt_test::AnsweredMessage;
 
 namespace {
 
 std::string ReportFixture(const std::string& relative) { return test_support::Fixture("reports/" + relative); }
 
-// Under LC_ALL=de_DE.UTF-8 the QApplication has set the C library's locale
-// to one with a decimal comma; the output must not show it.
 // Drags the data onto the window and drops it there.
 void Drop(QWidget* window, const QMimeData& data) {
   const QPoint at(200, 200);
@@ -51,6 +51,8 @@ void Drop(QWidget* window, const QMimeData& data) {
   QApplication::sendEvent(window, &drop);
 }
 
+// Under LC_ALL=de_DE.UTF-8 the QApplication has set the C library's locale
+// to one with a decimal comma; the output must not show it.
 void CheckLocaleTookEffect() {
   const char* wanted = std::getenv("LC_ALL");
   if (wanted == nullptr || std::string(wanted).rfind("de_DE", 0) != 0) return;
@@ -100,14 +102,12 @@ class QtWindowsTest : public QObject {
   }
   QString RichEdit1Text() const { return qobject_cast<QTextEdit*>(Widget(shell::Form2->RichEdit1))->toPlainText(); }
 
-  std::unique_ptr<QtBackend> backend_;
+  std::unique_ptr<qt_test::AnsweringBackend> backend_;
   std::unique_ptr<platform::forms::TApplication> application_;
 };
 
 void QtWindowsTest::init() {
-  platform::qt::ResetMessageBoxSeam();
-  platform::qt::ResetFileDialogSeam();
-  backend_ = std::make_unique<QtBackend>();
+  backend_ = std::make_unique<qt_test::AnsweringBackend>();
   application_ = std::make_unique<platform::forms::TApplication>(*backend_, "CorvaneConvert");
   shell::CreateWindows(*application_);
   shell::Form1->SetVisible(true);  // what Run does before the loop
@@ -116,8 +116,8 @@ void QtWindowsTest::init() {
 
 void QtWindowsTest::cleanup() {
   application_.reset();
+  if (backend_) QVERIFY(backend_->TakeAnsweredMessages().empty());
   backend_.reset();
-  QVERIFY(platform::qt::TakeAnsweredMessages().empty());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -132,35 +132,35 @@ void QtWindowsTest::startShowsTheDataWindowAndHidesTheMenu() {
 
 void QtWindowsTest::addFileListsThePathInRichEdit1() {
   StartDataWindow();
-  QtBackend::SetNextFileName("/data/out");
+  backend_->SetNextFileName("/data/out");
   Click(shell::Form2->Button6);
-  QtBackend::SetNextFileName("/runs/A0309001.D/epatemp.txt");
+  backend_->SetNextFileName("/runs/A0309001.D/epatemp.txt");
   Click(shell::Form2->Button4);
-  QtBackend::SetNextFileName("/runs/A0309002.D/epatemp.txt");
+  backend_->SetNextFileName("/runs/A0309002.D/epatemp.txt");
   Click(shell::Form2->Button4);
   QCOMPARE(RichEdit1Text(), QStringLiteral("/runs/A0309001.D/epatemp.txt\n/runs/A0309002.D/epatemp.txt\n"));
   QCOMPARE(qobject_cast<QLineEdit*>(Widget(shell::Form2->RichEdit2))->text(), QStringLiteral("/data/out/"));
-  QCOMPARE(platform::qt::TakeAnsweredDialogs().size(), std::size_t{3});
+  QCOMPARE(backend_->TakeAnsweredDialogs().size(), std::size_t{3});
 }
 
 void QtWindowsTest::processWritesTheDataFileAndSetsTheStatus() {
   CheckLocaleTookEffect();
   test_support::TempDir out;
   StartDataWindow();
-  QtBackend::SetNextFileName(out.Path().string());
+  backend_->SetNextFileName(out.Path().string());
   Click(shell::Form2->Button6);
-  QtBackend::SetNextFileName(ReportFixture("0309A/A0309001.D/epatemp.txt"));
+  backend_->SetNextFileName(ReportFixture("0309A/A0309001.D/epatemp.txt"));
   Click(shell::Form2->Button4);
-  QtBackend::SetNextFileName(out.File("missing.D/epatemp.txt"));
+  backend_->SetNextFileName(out.File("missing.D/epatemp.txt"));
   Click(shell::Form2->Button4);
-  QtBackend::SetNextAnswer(platform::IDCANCEL);  // the answer changes nothing
+  backend_->SetNextAnswer(platform::IDCANCEL);  // the answer changes nothing
   Click(shell::Form2->Button3);
 
   QCOMPARE(test_support::ReadBytes(out.File("A0309001.txt")),
            test_support::ReadBytes(ReportFixture("expected/A0309001.txt")));
   QCOMPARE(qobject_cast<QLabel*>(Widget(shell::Form2->Label2))->text(), QStringLiteral("Processing Complete"));
   // The box of the missing report came while the pointer showed busy.
-  const std::vector<AnsweredMessage> boxes = platform::qt::TakeAnsweredMessages();
+  const std::vector<AnsweredMessage> boxes = backend_->TakeAnsweredMessages();
   QCOMPARE(boxes.size(), std::size_t{1});
   QCOMPARE(boxes[0].caption, std::string("FileError"));
   QCOMPARE(boxes[0].flags, platform::MB_OKCANCEL);
@@ -176,16 +176,16 @@ void QtWindowsTest::generateWritesThePcLibrary() {
                            lib_conv_test::Text(lib_conv_test::Preamble() + lib_conv_test::Sections(1, 2)));
   shell::Form1->Button2Click(shell::Form1->Button2);  // the menu's hidden entry
   QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form3)));
-  QtBackend::SetNextFileName(dir.File("lib8261.ini"));
+  backend_->SetNextFileName(dir.File("lib8261.ini"));
   Click(shell::Form3->Button2);
-  QtBackend::SetNextFileName(dir.File("pc.txt"));
+  backend_->SetNextFileName(dir.File("pc.txt"));
   Click(shell::Form3->Button5);
 
   QCOMPARE(test_support::ReadBytes(dir.File("pc.txt")),
            std::string("COMPOUND LIBRARY\r\n"
                        "C1\tanalyte\t 1.50\t1.25\t999.00\t999.00\t11.00\t99.00\t99.00\t99.00\t99.00\r\n"
                        "C2\tanalyte\t 2.50\t2.25\t999.00\t999.00\t12.00\t99.00\t99.00\t99.00\t99.00\r\n"));
-  const auto dialogs = platform::qt::TakeAnsweredDialogs();
+  const auto dialogs = backend_->TakeAnsweredDialogs();
   QCOMPARE(dialogs.size(), std::size_t{2});
   QCOMPARE(dialogs[1].kind, platform::FileDialogRequest::Kind::Save);
   QCOMPARE(qobject_cast<QLineEdit*>(Widget(shell::Form3->RichEdit1))->text().toStdString(), dir.File("lib8261.ini"));
@@ -193,7 +193,7 @@ void QtWindowsTest::generateWritesThePcLibrary() {
 
 void QtWindowsTest::exitReturnsToTheMenu() {
   StartDataWindow();
-  QtBackend::SetNextFileName("/data/out");
+  backend_->SetNextFileName("/data/out");
   Click(shell::Form2->Button6);
   Click(shell::Form2->Button1);
   QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form1)));
@@ -203,7 +203,7 @@ void QtWindowsTest::exitReturnsToTheMenu() {
 
 void QtWindowsTest::closingAJobWindowReturnsToTheMenu() {
   StartDataWindow();
-  QtBackend::SetNextFileName("/data/out");
+  backend_->SetNextFileName("/data/out");
   Click(shell::Form2->Button6);
   QVERIFY(Window(shell::Form2)->close() == false);  // the form decides: hidden, not closed
   QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form1)));
@@ -266,21 +266,21 @@ void QtWindowsTest::widgetsFollowTheFormDescription() {
 
 void QtWindowsTest::boxesCarryTheirCaptionAndButtons() {
   StartDataWindow();
-  QtBackend::SetNextAnswer(platform::IDOK);
+  backend_->SetNextAnswer(platform::IDOK);
   Click(shell::Form2->Button4);
-  const std::vector<AnsweredMessage> boxes = platform::qt::TakeAnsweredMessages();
+  const std::vector<AnsweredMessage> boxes = backend_->TakeAnsweredMessages();
   QCOMPARE(boxes.size(), std::size_t{1});
   QCOMPARE(boxes[0], (AnsweredMessage{"You must select destination folder first", "Message", platform::MB_OK, false}));
-  QVERIFY(platform::qt::TakeAnsweredDialogs().empty());
+  QVERIFY(backend_->TakeAnsweredDialogs().empty());
 }
 
 void QtWindowsTest::theDestinationComesFromAFolderPicker() {
   StartDataWindow();
-  QtBackend::SetNextFileName("/data/out");
+  backend_->SetNextFileName("/data/out");
   Click(shell::Form2->Button6);
-  QtBackend::SetNextFileName(std::nullopt);
+  backend_->SetNextFileName(std::nullopt);
   Click(shell::Form2->Button6);
-  const auto dialogs = platform::qt::TakeAnsweredDialogs();
+  const auto dialogs = backend_->TakeAnsweredDialogs();
   QCOMPARE(dialogs.size(), std::size_t{2});
   QCOMPARE(dialogs[0].kind, platform::FileDialogRequest::Kind::Folder);
   QCOMPARE(dialogs[1].file_name, std::string("/data/out/Destination folder"));
@@ -301,15 +301,15 @@ void QtWindowsTest::droppedFilesAreAddedAsAddFileAddsThem() {
   QVERIFY(!Window(shell::Form1)->acceptDrops());
 
   // Before a destination: refused once, with Add file's message.
-  QtBackend::SetNextAnswer(platform::IDOK);
+  backend_->SetNextAnswer(platform::IDOK);
   Drop(window, data);
-  const std::vector<AnsweredMessage> boxes = platform::qt::TakeAnsweredMessages();
+  const std::vector<AnsweredMessage> boxes = backend_->TakeAnsweredMessages();
   QCOMPARE(boxes.size(), std::size_t{1});
   QCOMPARE(boxes[0].text, std::string("You must select destination folder first"));
   QCOMPARE(RichEdit1Text(), QString());
 
   // After: the files in drop order, the folder left out.
-  QtBackend::SetNextFileName(dir.Path().string());
+  backend_->SetNextFileName(dir.Path().string());
   Click(shell::Form2->Button6);
   Drop(window, data);
   QCOMPARE(RichEdit1Text(), QString::fromStdString(files[0] + "\n" + files[1] + "\n"));
@@ -430,13 +430,12 @@ void QtWindowsTest::fileDialogsOpenWhereTheyWereLastUsed() {
     dialog->reject();
   };
 
-  // A folder confirmed (through the seam) becomes the folder last used.
-  QtBackend::SetNextFileName(dir.File("picked"));
-  QCOMPARE(platform::qt::RunFileDialog(nullptr, {.kind = platform::FileDialogRequest::Kind::Folder}),
-           std::optional<std::string>(dir.File("picked")));
+  // A folder confirmed becomes the folder last used.
+  platform::qt::FileDialogs dialogs;
+  dialogs.Remember({.kind = platform::FileDialogRequest::Kind::Folder}, dir.File("picked"));
 
   QTimer::singleShot(0, look_and_cancel);
-  QCOMPARE(platform::qt::RunFileDialog(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
+  QCOMPARE(dialogs.Run(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
   QCOMPARE(seen.accept, QFileDialog::AcceptOpen);
   QCOMPARE(seen.mode, QFileDialog::AnyFile);  // the file need not exist
   QCOMPARE(seen.folder, picked);
@@ -448,7 +447,7 @@ void QtWindowsTest::fileDialogsOpenWhereTheyWereLastUsed() {
                                          .filter = "Library Files (*.txt)|*.txt|All Files (*.*)|*.*",
                                          .file_name = dir.File("methods/All.txt"),
                                          .default_ext = "txt"};
-  QCOMPARE(platform::qt::RunFileDialog(nullptr, save), std::nullopt);
+  QCOMPARE(dialogs.Run(nullptr, save), std::nullopt);
   QCOMPARE(seen.accept, QFileDialog::AcceptSave);
   QCOMPARE(seen.folder, QString::fromStdString(dir.File("methods")));
   QCOMPARE(seen.selected, QStringList{QString::fromStdString(dir.File("methods/All.txt"))});
@@ -458,7 +457,7 @@ void QtWindowsTest::fileDialogsOpenWhereTheyWereLastUsed() {
 
   // A cancelled dialog leaves the folder last used as it was.
   QTimer::singleShot(0, look_and_cancel);
-  QCOMPARE(platform::qt::RunFileDialog(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
+  QCOMPARE(dialogs.Run(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
   QCOMPARE(seen.folder, picked);
 }
 

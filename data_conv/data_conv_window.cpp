@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "common/text.h"
 #include "data_conv/convert_report_file.h"
+#include "platform/file_error_box.h"
 
 namespace data_conv {
 
@@ -109,7 +110,7 @@ void TForm2::Button6Click(TObject* /*Sender*/) {
     const auto cut = static_cast<long long>(kFolderPresetName.size());
     common::Delete(folder, length - cut + 1, cut);
   } catch (...) {
-    ShowFileError();
+    platform::ShowFileError(Application().GetBackend(), {});
     return;
   }
   Record.DestinationFolder = std::move(folder);
@@ -146,7 +147,7 @@ TForm2::AddResult TForm2::AddInputFile(const std::function<std::optional<std::st
   try {
     if (std::optional<std::string> picked = ask()) slot = std::move(*picked);
   } catch (...) {
-    ShowFileError();
+    platform::ShowFileError(Application().GetBackend(), {});
   }
   if (slot.empty()) {
     --Record.FileCount;
@@ -191,8 +192,5 @@ void TForm2::FormClose(TObject* Sender, TCloseAction& Action) {
 
 void TForm2::ShowMessage(const char* text) { Application().MessageBox(text, common::kMessageCaption, platform::MB_OK); }
 
-void TForm2::ShowFileError() {
-  Application().MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
-}
 
 }  // namespace data_conv

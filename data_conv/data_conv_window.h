@@ -59,7 +59,6 @@ class TForm2 : public platform::forms::TForm {
   // Add file with the name taken from `ask` (nothing: no name given).
   AddResult AddInputFile(const std::function<std::optional<std::string>()>& ask);
   void ShowMessage(const char* text);
-  void ShowFileError();
 };
 
 }  // namespace data_conv

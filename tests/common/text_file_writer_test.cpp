@@ -32,22 +32,26 @@ TEST(TextFileWriter, LeavesEverythingAsItWasOnFailure) {
     const char* name;
     void (*arrange)(const TempDir&);
     std::string target;  // relative to the folder
+    long long size_limit = -1;
   };
   const Case cases[] = {
       {"missing folder", [](const TempDir&) {}, "nowhere/out.txt"},
       {"target is a folder", [](const TempDir& d) { std::filesystem::create_directory(d.Path() / "sub"); }, "sub"},
-      {"write fails halfway", [](const TempDir&) { common::InjectWriteFaultForTesting(3); }, "out.txt"},
+      {"write fails halfway", [](const TempDir&) {}, "out.txt", 3},
   };
   for (const auto& c : cases) {
+    if (c.size_limit >= 0 && !test_support::FileSizeLimit::Supported()) continue;
     TempDir dir;
     WriteBytes(dir.File("out.txt"), "good old file");
     c.arrange(dir);
     const auto before = Snapshot(dir.Path().string());
     common::TextFileWriter writer(dir.File(c.target));
     writer.Write("new\ncontents\n");
-    EXPECT_THROW(writer.Commit(), common::FileError) << c.name;
+    {
+      test_support::FileSizeLimit limit(c.size_limit);
+      EXPECT_THROW(writer.Commit(), common::FileError) << c.name;
+    }
     EXPECT_EQ(Snapshot(dir.Path().string()), before) << c.name;
-    common::InjectWriteFaultForTesting(-1);
   }
 }
 

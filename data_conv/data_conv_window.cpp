@@ -1,11 +1,14 @@
 #include "data_conv/data_conv_window.h"
 
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 
 #include "common/messages.h"
 #include "common/text.h"
 #include "data_conv/convert_report_file.h"
+#include "data_conv/find_reports.h"
 #include "platform/file_error_box.h"
 
 namespace data_conv {
@@ -126,8 +129,18 @@ void TForm2::Button4Click(TObject* /*Sender*/) {
 }
 
 void TForm2::FormDropFiles(TObject* /*Sender*/, const std::vector<std::string>& Files) {
+  // Each file as Add file adds it; a folder gives the reports in it, as the
+  // batch command finds them. The first one refused ends the drop.
+  auto add = [this](const std::string& file) {
+    return AddInputFile([&file]() -> std::optional<std::string> { return file; }) != AddResult::Refused;
+  };
+  auto unreadable = [this](const std::string& folder, const std::string& reason) {
+    Application().GetBackend().FileErrorBox(folder, reason);
+  };
   for (const std::string& file : Files) {
-    if (AddInputFile([&file]() -> std::optional<std::string> { return file; }) == AddResult::Refused) return;
+    std::error_code error;
+    const bool go_on = std::filesystem::is_directory(file, error) ? FindReports(file, add, unreadable) : add(file);
+    if (!go_on) return;
   }
 }
 

@@ -151,6 +151,8 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
       Put(dir, folder + "/epatemp.txt", report);
     }
   }
+  // A data folder named epatemp.D would give a data file named as a report.
+  Put(dir, "tree/run2/epatemp.D/epatemp.txt", report_builder::TypicalReport(2));
   std::string baseline_err;
   std::map<std::string, std::string> baseline_files;
   for (const char* jobs : {"1", "2", "8"}) {
@@ -170,6 +172,7 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
     EXPECT_EQ(files, baseline_files) << jobs << " threads";
   }
   EXPECT_EQ(baseline_files.size(), 8u);
+  EXPECT_NE(baseline_err.find("OUT/epatemp.txt: a report has that name\n"), std::string::npos);
   EXPECT_EQ(RunData({"--jobs", "0", "--dest", ".", "x"}).status, 2);
   EXPECT_EQ(RunData({"--jobs", "many", "--dest", ".", "x"}).status, 2);
 }

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "common/file_error.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,6 +74,70 @@ TEST(TextFileWriter, NeverWritesIntoAFileLeftBesideTheTarget) {
   EXPECT_EQ(after["out.txt"], "new\r\n");
   after.erase("out.txt");
   EXPECT_EQ(after, before);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Written(const std::string& path, const std::string& text) {
+  common::TextFileWriter writer(path);
+  writer.Write(text);
+  writer.Commit();
+  return test_support::ReadBytes(path);
+}
+
+#if !defined(_WIN32)
+TEST(TextFileWriter, ReplacingKeepsThePermissionsAndLinksTheUserSet) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  WriteBytes(dir.File("kept.txt"), "old");
+  fs::permissions(dir.File("kept.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  EXPECT_EQ(Written(dir.File("kept.txt"), "new\n"), "new\r\n");
+  EXPECT_EQ(fs::status(dir.File("kept.txt")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // Owner and group, where the program may give them (as root).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.File("kept.txt").c_str(), 1234, 4321), 0);
+    Written(dir.File("kept.txt"), "again\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(dir.File("kept.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 1234u);
+    EXPECT_EQ(status.st_gid, 4321u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+  }
+
+  // A link, relative and through a second link, stays a link; the file it
+  // ends in gets the content.
+  fs::create_directories(dir.File("real"));
+  WriteBytes(dir.File("real/target.txt"), "old");
+  fs::create_symlink("real/target.txt", dir.File("first.txt"));
+  fs::create_symlink("first.txt", dir.File("out.txt"));
+  EXPECT_EQ(Written(dir.File("out.txt"), "new\n"), "new\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir.File("out.txt")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("first.txt")));
+  EXPECT_EQ(ReadBytes(dir.File("real/target.txt")), "new\r\n");
+  // A link to nothing yet: the file is made where it points.
+  fs::create_symlink("real/later.txt", dir.File("dangling.txt"));
+  EXPECT_EQ(Written(dir.File("dangling.txt"), "x"), "x");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.File("real/later.txt"))));
+  // Nothing left beside them.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"dangling.txt", "first.txt", "kept.txt", "out.txt", "real"}));
+}
+#endif
+
+TEST(TextFileWriter, ReplacesATargetWithTheLongestNameAllowed) {
+  TempDir dir;
+  // 255 bytes is the longest name on the usual file systems; a temporary name
+  // made from it would be longer.
+  const std::string name = std::string(251, 'n') + ".txt";
+  EXPECT_EQ(Written(dir.File(name), "first\n"), "first\r\n");
+  EXPECT_EQ(Written(dir.File(name), "second\n"), "second\r\n");
+  EXPECT_EQ(Snapshot(dir.Path().string()).size(), 1u);
 }
 
 }  // namespace

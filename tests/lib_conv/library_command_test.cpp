@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -133,6 +135,20 @@ TEST(LibraryCommand, PrintsEachNoticeAndExitsWith1) {
     EXPECT_EQ(outcome.err, err) << c.name;
     EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
   }
+}
+
+// The command sets no locale of its own, so the one it runs in must not show
+// in the numbers: a comma-decimal locale, set in this process, gives the
+// same bytes, with '.' in every number.
+TEST(LibraryCommand, WritesPointDecimalsUnderACommaDecimalLocale) {
+  TempDir dir;
+  const std::string library = WriteLibrary(dir, "lib8261.ini");
+  test_support::CommaDecimalLocale comma;
+  if (!comma.Available()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  const Outcome outcome = RunLibrary({library, "--out", dir.File("pc.txt")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("pc.txt")), kTitle + kToluene);
 }
 
 }  // namespace

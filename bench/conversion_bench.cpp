@@ -84,9 +84,8 @@ void BM_LibraryConversion(benchmark::State& state) {
   platform::HeadlessBackend ui;
   for (auto _ : state) {
     record->LibraryPath = path;
-    ui.QueueDialogAnswer(out);
     lib_conv::ReadMethodLibrary(*record, ui);
-    lib_conv::WritePcLibrary(*record, ui);
+    lib_conv::WritePcLibraryFile(*record, out, ui);
     state.PauseTiming();
     fs::remove(out);
     state.ResumeTiming();

@@ -1,5 +1,6 @@
 #include "common/raw_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -87,6 +88,8 @@ bool Rename(const std::string& from, const std::string& to) {
   return !error;
 }
 
+bool ReplaceByExchange(const std::string& /*from*/, const std::string& /*to*/) { return false; }
+
 #else
 
 int OpenForReading(const std::string& path, std::string& reason) {
@@ -122,8 +125,22 @@ int CreateUnnamed([[maybe_unused]] const std::string& folder) {
 bool LinkUnnamed([[maybe_unused]] int fd, [[maybe_unused]] const std::string& path, bool& exists) {
   exists = false;
 #if defined(O_TMPFILE)
+  // By the descriptor itself where the kernel allows it (Linux 6.10 on, or
+  // with CAP_DAC_READ_SEARCH), which spares resolving a /proc path; older
+  // kernels refuse with ENOENT and are asked through /proc from then on.
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT) {
+      exists = errno == EEXIST;
+      return false;
+    }
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    by_descriptor.store(false, std::memory_order_relaxed);
+    return true;
+  }
   exists = errno == EEXIST;
 #endif
   return false;
@@ -184,6 +201,19 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+bool ReplaceByExchange([[maybe_unused]] const std::string& from, [[maybe_unused]] const std::string& to) {
+#if defined(RENAME_EXCHANGE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) return false;
+  // unlink, never rmdir: should a folder have taken the name in the
+  // meantime, it goes back where it was.
+  if (::unlink(from.c_str()) == 0) return true;
+  const int error = errno;
+  (void)::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+  errno = error;
+#endif
+  return false;
+}
 
 #endif
 

@@ -60,6 +60,13 @@ bool SeekToStart(int fd);
 bool Close(int fd);
 // Replaces `to` by `from` in one step.
 bool Rename(const std::string& from, const std::string& to);
+// Replaces the regular file `to` by `from` in one step by exchanging the two
+// names, then removes what `from` names now (the file `to` had). Unlike a
+// rename over a file, ext4 does not write the new content out first, so it
+// is only for replacing a file this program wrote itself. False, with
+// nothing changed, where the system or file system has no exchange, or when
+// what `to` names turns out not to be a regular file.
+bool ReplaceByExchange(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
 
 }  // namespace common::raw_file

@@ -38,9 +38,12 @@ class NamedTemporary {
     if (temporary_files::Interrupted() != 0) throw FileError(shown_target, "interrupted");
   }
 
-  // Gives the file the target's name.
-  void MoveToTarget(const std::string& shown_target) {
-    if (!raw_file::Rename(path_, target_)) throw FileError(shown_target, raw_file::LastErrorText());
+  // Gives the file the target's name; by exchanging names when the target
+  // is a regular file this program wrote.
+  void MoveToTarget(const std::string& shown_target, bool by_exchange) {
+    if (!(by_exchange && raw_file::ReplaceByExchange(path_, target_)) && !raw_file::Rename(path_, target_)) {
+      throw FileError(shown_target, raw_file::LastErrorText());
+    }
     moved_ = true;
   }
 
@@ -63,6 +66,11 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
   bool Close() { return raw_file::Close(std::exchange(fd_, raw_file::kInvalid)); }
+  int Release() { return std::exchange(fd_, raw_file::kInvalid); }
+  void Reset(int fd) {
+    if (fd_ != raw_file::kInvalid) raw_file::Close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -82,62 +90,97 @@ void TextFileWriter::Write(std::string_view text) {
   content_.append(text.substr(start));
 }
 
+void TextFileWriter::NeverReplace(std::string path, std::string reason) {
+  never_replace_ = std::move(path);
+  never_replace_reason_ = std::move(reason);
+}
+
+void TextFileWriter::Fail() const { throw FileError(target_, raw_file::LastErrorText()); }
+
+int TextFileWriter::WriteUnnamed(const std::string& folder) const {
+  Descriptor unnamed(raw_file::CreateUnnamed(folder));
+  if (unnamed.Get() != raw_file::kInvalid && !raw_file::WriteAll(unnamed.Get(), content_.data(), content_.size())) {
+    Fail();
+  }
+  return unnamed.Release();
+}
+
 void TextFileWriter::Commit() {
+  // Unnamed until complete: a stop at any point before the name is given
+  // leaves nothing behind. Most targets are new and get the name at once.
+  const std::string folder = FolderOf(target_);
+  Descriptor unnamed(WriteUnnamed(folder));
+  if (unnamed.Get() != raw_file::kInvalid) {
+    bool exists = false;
+    if (raw_file::LinkUnnamed(unnamed.Get(), target_, exists)) {
+      if (!unnamed.Close()) {
+        const std::string reason = raw_file::LastErrorText();
+        raw_file::Remove(target_);  // no file had the name before
+        throw FileError(target_, reason);
+      }
+      return;
+    }
+    if (!exists) Fail();
+  }
+
+  // Something has the name (or the system has no unnamed files): what it is
+  // decides how it is replaced.
   const std::string target = raw_file::FinalPath(target_);
   const raw_file::Attributes existing = raw_file::AttributesOf(target);
-  const std::string folder = FolderOf(target);
-  auto fail = [this] { throw FileError(target_, raw_file::LastErrorText()); };
-
-  // Unnamed until complete: a stop at any point before the name is given
-  // leaves nothing behind.
-  Descriptor unnamed(raw_file::CreateUnnamed(folder));
+  if (existing.exists && !never_replace_.empty() && raw_file::SameFile(target, never_replace_)) {
+    throw FileError(target_, never_replace_reason_);
+  }
+  const std::string target_folder = FolderOf(target);
+  // A link may lead into another folder, where the content must be too.
+  if (unnamed.Get() != raw_file::kInvalid && target_folder != folder) unnamed.Reset(WriteUnnamed(target_folder));
   if (unnamed.Get() != raw_file::kInvalid) {
-    if (!raw_file::WriteAll(unnamed.Get(), content_.data(), content_.size())) fail();
     bool exists = existing.exists;
     if (!exists) {
+      // A link to nothing yet, or the file went in the meantime.
       if (raw_file::LinkUnnamed(unnamed.Get(), target, exists)) {
         if (!unnamed.Close()) {
           const std::string reason = raw_file::LastErrorText();
-          raw_file::Remove(target);  // no file had the name before
+          raw_file::Remove(target);
           throw FileError(target_, reason);
         }
         return;
       }
-      if (!exists) fail();
+      if (!exists) Fail();
     }
-    // A file has the name: the new one gets a temporary name, then replaces it.
+    // The new file gets a temporary name, then replaces the old one.
     raw_file::Apply(unnamed.Get(), existing);
+    const bool by_exchange = replaces_own_output_ && existing.regular;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      NamedTemporary temporary(folder, target);
+      NamedTemporary temporary(target_folder, target);
       bool taken = false;
       if (raw_file::LinkUnnamed(unnamed.Get(), temporary.Path(), taken)) {
         temporary.Created(target_);
-        if (!unnamed.Close()) fail();
-        temporary.MoveToTarget(target_);
+        if (!unnamed.Close()) Fail();
+        temporary.MoveToTarget(target_, by_exchange);
         return;
       }
-      if (!taken) fail();
+      if (!taken) Fail();
     }
-    fail();
+    Fail();
   }
 
   // Where the system has no unnamed files: a named temporary file throughout.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    NamedTemporary temporary(folder, target);
+    NamedTemporary temporary(target_folder, target);
     bool taken = false;
     Descriptor fd(raw_file::CreateNew(temporary.Path(), taken));
     if (fd.Get() == raw_file::kInvalid) {
       if (taken) continue;
-      fail();
+      Fail();
     }
     temporary.Created(target_);
-    if (!raw_file::WriteAll(fd.Get(), content_.data(), content_.size())) fail();
+    if (!raw_file::WriteAll(fd.Get(), content_.data(), content_.size())) Fail();
     raw_file::Apply(fd.Get(), existing);
-    if (!fd.Close()) fail();
-    temporary.MoveToTarget(target_);
+    if (!fd.Close()) Fail();
+    temporary.MoveToTarget(target_, false);
     return;
   }
-  fail();
+  Fail();
 }
 
 }  // namespace common

@@ -8,6 +8,10 @@
 // symbolic link stays a link, its target getting the new content. Any
 // failure throws FileError, removes the temporary file and leaves a file of
 // the target's name exactly as it was.
+//
+// A new target costs no look at the folder beforehand: the unnamed file is
+// given the name only if nobody has it, and whatever has it is looked at
+// only then.
 #pragma once
 
 #include <string>
@@ -24,9 +28,27 @@ class TextFileWriter {
   void Write(std::string_view text);
   void Commit();
 
+  // The file at `path` is never replaced: when the target turns out to be
+  // that file (also through a link), Commit throws FileError(target, reason)
+  // and writes nothing.
+  void NeverReplace(std::string path, std::string reason);
+  // The file now at the target was written by this program moments ago, so
+  // nothing of the user's is at stake when it is replaced: it is replaced by
+  // exchanging names, which spares the write-out that ext4 does before a
+  // rename over a file. Files the user had are always replaced by a rename.
+  void ReplacesOwnOutput() { replaces_own_output_ = true; }
+
  private:
+  [[noreturn]] void Fail() const;
+  // An unnamed file in `folder` holding the content, or kInvalid where the
+  // system has none.
+  int WriteUnnamed(const std::string& folder) const;
+
   std::string target_;
   std::string content_;
+  std::string never_replace_;
+  std::string never_replace_reason_;
+  bool replaces_own_output_ = false;
 };
 
 }  // namespace common

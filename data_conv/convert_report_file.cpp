@@ -8,7 +8,6 @@
 #include "data_conv/data_file_compose.h"
 #include "data_conv/header_parse.h"
 #include "data_conv/row_parse.h"
-#include "data_conv/write_data_file.h"
 #include "platform/file_error_box.h"
 
 namespace data_conv {
@@ -52,6 +51,11 @@ void AddRow(DataConvRecord& record, std::string_view line, const std::string& pa
 }  // namespace
 
 void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui) {
+  ConvertReportFile(record, path, ui, DataFileOptions{});
+}
+
+void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui,
+                       const DataFileOptions& options) {
   ResetPerReport(record);
   try {
     common::LineReader reader(path);
@@ -99,7 +103,7 @@ void ConvertReportFile(DataConvRecord& record, const std::string& path, platform
     platform::ShowFileError(ui, path);
     return;
   }
-  WriteDataFile(record, ui);
+  WriteDataFile(record, ui, options);
 }
 
 }  // namespace data_conv

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data_conv/data_conv_record.h"
+#include "data_conv/write_data_file.h"
 #include "platform/backend.h"
 
 namespace data_conv {
@@ -12,5 +13,8 @@ namespace data_conv {
 // DestinationFolder; CurrentFile must name the slot of InputFiles holding
 // the same path. Problems are shown in message boxes; it always returns.
 void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui);
+// The same, writing the data file with `options`.
+void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui,
+                       const DataFileOptions& options);
 
 }  // namespace data_conv

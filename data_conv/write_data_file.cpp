@@ -4,7 +4,6 @@
 
 #include "common/file_error.h"
 #include "common/path_text.h"
-#include "common/raw_file.h"
 #include "common/text_file_writer.h"
 #include "data_conv/output_name.h"
 #include "data_conv/report_name.h"
@@ -12,15 +11,18 @@
 
 namespace data_conv {
 
-void WriteDataFile(DataConvRecord& record, platform::Backend& ui) {
+void WriteDataFile(DataConvRecord& record, platform::Backend& ui) { WriteDataFile(record, ui, DataFileOptions{}); }
+
+void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFileOptions& options) {
   const std::string& report = record.InputFiles.at(static_cast<std::size_t>(record.CurrentFile));
   const std::string target = DataFilePath(record.DestinationFolder, report);
   try {
     // A data file never takes the place of a report: not of the one it comes
     // from, and not of any other, since a later search would take it for one.
     if (IsReportFileName(common::NamePart(target))) throw common::FileError(target, "a report has that name");
-    if (common::raw_file::SameFile(target, report)) throw common::FileError(target, "it is the report itself");
     common::TextFileWriter writer(target);
+    writer.NeverReplace(report, "it is the report itself");
+    if (options.replaces_own_output) writer.ReplacesOwnOutput();
     for (int entry = 0; entry <= 4; ++entry) writer.Write(record.HeaderLines[static_cast<std::size_t>(entry)]);
     const int count = std::min(record.ResultLineCount, kResultLineSlots);
     for (int entry = 0; entry < count; ++entry) writer.Write(record.ResultLines[static_cast<std::size_t>(entry)]);

@@ -10,4 +10,13 @@ namespace data_conv {
 // "FileError" box and leaves any file of that name as it was.
 void WriteDataFile(DataConvRecord& record, platform::Backend& ui);
 
+// What a batch knows of the data file beyond the record.
+struct DataFileOptions {
+  // A data file of that name was written earlier in the same batch: it is
+  // replaced without the write-out that protects a user's file (see
+  // common::TextFileWriter::ReplacesOwnOutput).
+  bool replaces_own_output = false;
+};
+void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFileOptions& options);
+
 }  // namespace data_conv

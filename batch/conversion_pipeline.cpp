@@ -14,23 +14,38 @@ namespace batch {
 
 namespace {
 
-// The path without "." and ".." steps, from the root: "epatemp.txt" in a data
-// folder names its data file after that folder, as a full path would.
-std::string FullPath(const std::string& path) {
+std::string WorkingFolder() {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) return path;
-  return absolute.lexically_normal().string();
+  std::string folder = std::filesystem::current_path(error).string();
+  return error ? std::string() : folder;
 }
+
+#if !defined(_WIN32)
+// True when joining the path to a folder gives a normal path already: it is
+// not empty, and it has no empty, "." or ".." step.
+bool IsNormalSteps(std::string_view path) {
+  if (path.empty()) return false;
+  std::size_t start = path.front() == '/' ? 1 : 0;
+  for (;;) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view step = path.substr(start, end - start);
+    if (step.empty() ? end != path.size() : (step == "." || step == "..")) return false;
+    if (end == path.size()) return true;
+    start = end + 1;
+  }
+}
+#endif
 
 }  // namespace
 
 ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers, std::ostream& err,
                                        Progress& progress)
     : destination_(std::move(destination)),
+      working_folder_(WorkingFolder()),
       max_queued_(16 * static_cast<std::size_t>(workers < 1 ? 1 : workers)),
       err_(err),
-      progress_(progress) {
+      progress_(progress),
+      written_from_([this](const std::string& report) { return OutputKey(FullPath(report)); }) {
   if (workers <= 1) {
     own_record_ = std::make_unique<data_conv::DataConvRecord>();
     own_record_->DestinationFolder = destination_;
@@ -51,12 +66,29 @@ ConversionPipeline::~ConversionPipeline() {
   }
 }
 
+std::string ConversionPipeline::FullPath(const std::string& path) const {
+#if !defined(_WIN32)
+  // The common case, without std::filesystem's step by step rebuilding.
+  if (!working_folder_.empty() && IsNormalSteps(path)) {
+    if (path.front() == '/') return path;
+    return common::EndsInPathSeparator(working_folder_) ? working_folder_ + path : working_folder_ + '/' + path;
+  }
+#endif
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
+  return absolute.lexically_normal().string();
+}
+
+std::string ConversionPipeline::OutputKey(const std::string& full_path) const {
+  return common::AsciiLower(data_conv::DataFilePath(destination_, full_path));
+}
+
 void ConversionPipeline::AddReport(const std::string& path) {
   Item item;
   item.path = path;
   item.full_path = FullPath(path);
   item.data_file = data_conv::DataFilePath(destination_, item.full_path);
-  // Output names that differ only in case may be one file on Windows.
   item.output_key = common::AsciiLower(item.data_file);
   Add(std::move(item));
 }
@@ -75,7 +107,10 @@ void ConversionPipeline::AddUnreadableFolder(const std::string& folder, const st
 void ConversionPipeline::Add(Item item) {
   std::unique_lock lock(mutex_);
   item.index = next_index_++;
-  if (own_record_ && item.is_report) Convert(*own_record_, *own_ui_, own_lines_, item);
+  if (own_record_ && item.is_report) {
+    Convert(*own_record_, *own_ui_, own_lines_, item, written_from_.Find(item.output_key).has_value());
+    if (item.wrote) NoteWritten(item);
+  }
   head_done_.wait(lock, [&] {
     EmitFinished(lock);
     return items_.size() < max_queued_;
@@ -98,7 +133,7 @@ ConversionTotals ConversionPipeline::Finish() {
 }
 
 void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui,
-                                 std::ostringstream& lines, Item& item) {
+                                 std::ostringstream& lines, Item& item, bool replaces_own) {
   item.done = true;
   // After a stop request the reports still queued are passed over.
   if (common::temporary_files::Interrupted() != 0) return;
@@ -107,7 +142,7 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
   const long long file_errors_before = ui.FileErrorCount();
   record.InputFiles[1] = item.full_path;
   record.CurrentFile = 1;
-  data_conv::ConvertReportFile(record, item.path, ui);
+  data_conv::ConvertReportFile(record, item.path, ui, data_conv::DataFileOptions{replaces_own});
   item.message_lines = lines.str();
   item.messages = ui.MessageCount() - before;
   // Every failure to read the report or write its data file is a FileError.
@@ -118,7 +153,6 @@ void ConversionPipeline::EmitFinished(std::unique_lock<std::mutex>&) {
   while (!items_.empty() && items_.front().done) {
     Item& item = items_.front();
     if (item.is_report) {
-      if (item.wrote) NoteReplacement(item);
       ++totals_.reports;
       if (item.wrote) ++totals_.data_files_written;
       progress_.Report(totals_.reports, item.path);
@@ -132,16 +166,15 @@ void ConversionPipeline::EmitFinished(std::unique_lock<std::mutex>&) {
   err_.flush();
 }
 
-void ConversionPipeline::NoteReplacement(Item& item) {
-  auto [earlier, first] = written_from_.try_emplace(item.output_key, item.path);
-  if (first) return;
+void ConversionPipeline::NoteWritten(Item& item) {
+  const std::optional<std::string> earlier = written_from_.Record(item.output_key, item.path);
+  if (!earlier) return;
   std::ostringstream line;
   platform::ConsoleBackend(line).MessageBox(
-      "File:\n" + item.path + "\nreplaces the data file " + item.data_file + " written from " + earlier->second,
+      "File:\n" + item.path + "\nreplaces the data file " + item.data_file + " written from " + *earlier,
       common::kMessageCaption, platform::MB_OK);
   item.message_lines += line.str();
   ++item.messages;
-  earlier->second = item.path;
 }
 
 void ConversionPipeline::Work() {
@@ -166,11 +199,13 @@ void ConversionPipeline::Work() {
     if (!found) return;
     Item work = items_[position];
     busy_.insert(work.output_key);
+    const bool replaces_own = written_from_.Find(work.output_key).has_value();
     lock.unlock();
 
-    Convert(*record, ui, lines, work);
+    Convert(*record, ui, lines, work, replaces_own);
 
     lock.lock();
+    if (work.wrote) NoteWritten(work);
     busy_.erase(busy_.find(work.output_key));
     // Started items stay queued until done, and the queue holds consecutive
     // indices, so the item is still there at this position.

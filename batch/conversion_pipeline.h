@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "batch/progress.h"
+#include "batch/written_files.h"
 #include "data_conv/data_conv_record.h"
 #include "platform/console/console_backend.h"
 
@@ -61,22 +61,32 @@ class ConversionPipeline {
 
   void Add(Item item);
   void Work();
-  // Converts one report with the given record and backend.
+  // Converts one report with the given record and backend; `replaces_own`:
+  // its data file was written earlier in this run.
   static void Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui, std::ostringstream& lines,
-                      Item& item);
+                      Item& item, bool replaces_own);
   // Writes out the finished items at the head of the queue; lock held.
   void EmitFinished(std::unique_lock<std::mutex>& lock);
-  // The line for a data file that replaces one written earlier in this run.
-  void NoteReplacement(Item& item);
+  // Notes a report's data file as written, with the line that says so when
+  // it replaces one written earlier in this run; lock held.
+  void NoteWritten(Item& item);
+  // The path without "." and ".." steps, from the root.
+  std::string FullPath(const std::string& path) const;
+  // The data file a report writes, case folded: output names that differ
+  // only in case may be one file on Windows.
+  std::string OutputKey(const std::string& full_path) const;
 
   const std::string destination_;
+  const std::string working_folder_;  // empty when unknown
   const std::size_t max_queued_;  // items added and not yet written out
   std::ostream& err_;
   Progress& progress_;
   ConversionTotals totals_;
-  // The data files written so far in this run (case folded) and the report
-  // each came from, as given.
-  std::unordered_map<std::string, std::string> written_from_;
+  // The data files written so far in this run and the report each came
+  // from, as given. Reports with the same data file are converted one after
+  // the other, in order, each noted when done, so the one converting now
+  // finds the last before it here.
+  WrittenFiles written_from_;
 
   // Used with one worker only: everything happens on the caller's thread.
   std::unique_ptr<data_conv::DataConvRecord> own_record_;

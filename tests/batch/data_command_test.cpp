@@ -94,6 +94,37 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
   }
 }
 
+TEST(DataCommand, NeverWritesOverTheReportItself) {
+  struct Case {
+    const char* name;
+    std::string report;  // relative to the folder
+    std::string dest;
+    std::string link;  // in dest, to the report, when not empty
+  };
+  const Case cases[] = {
+      // A report whose data file name is its own.
+      {"by name", "X/X.txt", "X", ""},
+#if !defined(_WIN32)
+      {"through a link", "in/L.D/epatemp.txt", "out", "L.txt"},
+#endif
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Put(dir, c.report, Good());
+    std::filesystem::create_directories(dir.Path() / c.dest);
+    const std::string target = c.link.empty() ? c.report : c.dest + "/" + c.link;
+    if (!c.link.empty()) std::filesystem::create_symlink(dir.File(c.report), dir.File(target));
+    const auto before = test_support::Snapshot(dir.Path().string());
+    const auto run = RunData({"--dest", dir.File(c.dest), dir.File(c.report)});
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
+                           dir.File(target) + ": it is the report itself\n")
+        << c.name;
+    EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
+    EXPECT_EQ(std::filesystem::is_symlink(dir.File(target)), !c.link.empty()) << c.name;
+  }
+}
+
 TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
   TempDir dir;
   Put(dir, "G.D/epatemp.txt", Good());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "common/file_error.h"
 
@@ -138,6 +140,83 @@ TEST(TextFileWriter, ReplacesATargetWithTheLongestNameAllowed) {
   EXPECT_EQ(Written(dir.File(name), "first\n"), "first\r\n");
   EXPECT_EQ(Written(dir.File(name), "second\n"), "second\r\n");
   EXPECT_EQ(Snapshot(dir.Path().string()).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WrittenAsOwn(const std::string& path, const std::string& text) {
+  common::TextFileWriter writer(path);
+  writer.ReplacesOwnOutput();
+  writer.Write(text);
+  writer.Commit();
+  return test_support::ReadBytes(path);
+}
+
+TEST(TextFileWriter, ReplacingItsOwnOutputKeepsEveryGuarantee) {
+  TempDir dir;
+  // A file written moments ago, new or not, gets the new content and nothing
+  // is left beside it.
+  EXPECT_EQ(WrittenAsOwn(dir.File("new.txt"), "first\n"), "first\r\n");
+  EXPECT_EQ(WrittenAsOwn(dir.File("new.txt"), "second\n"), "second\r\n");
+  EXPECT_EQ(Snapshot(dir.Path().string()), (std::map<std::string, std::string>{{"new.txt", "second\r\n"}}));
+
+  // A folder that took the name is neither moved nor emptied.
+  fs::create_directories(dir.Path() / "taken");
+  WriteBytes(dir.File("taken/keep.txt"), "kept");
+  const auto before = Snapshot(dir.Path().string());
+  EXPECT_THROW(WrittenAsOwn(dir.File("taken"), "x"), common::FileError);
+  EXPECT_EQ(Snapshot(dir.Path().string()), before);
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "taken"));
+
+#if !defined(_WIN32)
+  // Permissions and links stay as with any replacement.
+  fs::permissions(dir.File("new.txt"), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  fs::create_symlink("new.txt", dir.File("link.txt"));
+  EXPECT_EQ(WrittenAsOwn(dir.File("link.txt"), "third\n"), "third\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir.File("link.txt")));
+  EXPECT_EQ(ReadBytes(dir.File("new.txt")), "third\r\n");
+  EXPECT_EQ(fs::status(dir.File("new.txt")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
+}
+
+TEST(TextFileWriter, NeverReplacesTheFileItIsToldToKeep) {
+  TempDir dir;
+  WriteBytes(dir.File("report.txt"), "the report");
+  struct Case {
+    const char* target;
+    bool link;
+  };
+  std::vector<Case> cases = {{"report.txt", false}};
+#if !defined(_WIN32)
+  fs::create_symlink("report.txt", dir.File("link.txt"));
+  cases.push_back({"link.txt", true});
+#endif
+  for (const Case& c : cases) {
+    const auto before = Snapshot(dir.Path().string());
+    common::TextFileWriter writer(dir.File(c.target));
+    writer.NeverReplace(dir.File("report.txt"), "it is the report itself");
+    writer.Write("data\n");
+    try {
+      writer.Commit();
+      ADD_FAILURE() << c.target << " was replaced";
+    } catch (const common::FileError& error) {
+      EXPECT_EQ(error.Path(), dir.File(c.target));
+      EXPECT_EQ(error.Reason(), "it is the report itself");
+    }
+    EXPECT_EQ(Snapshot(dir.Path().string()), before) << c.target;
+    EXPECT_EQ(fs::is_symlink(dir.File(c.target)), c.link);
+  }
+  // Any other target is written as usual.
+  common::TextFileWriter other(dir.File("data.txt"));
+  other.NeverReplace(dir.File("report.txt"), "it is the report itself");
+  other.Write("data\n");
+  other.Commit();
+  EXPECT_EQ(ReadBytes(dir.File("data.txt")), "data\r\n");
 }
 
 }  // namespace

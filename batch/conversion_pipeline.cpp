@@ -105,31 +105,51 @@ void ConversionPipeline::AddUnreadableFolder(const std::string& folder, const st
 }
 
 void ConversionPipeline::Add(Item item) {
-  std::unique_lock lock(mutex_);
-  item.index = next_index_++;
-  if (own_record_ && item.is_report) {
-    Convert(*own_record_, *own_ui_, own_lines_, item, written_from_.Find(item.output_key).has_value());
-    if (item.wrote) NoteWritten(item);
+  std::string text;
+  {
+    std::unique_lock lock(mutex_);
+    item.index = next_index_++;
+    if (own_record_ && item.is_report) {
+      Convert(*own_record_, *own_ui_, own_lines_, item, written_from_.Find(item.output_key).has_value());
+      if (item.wrote) NoteWritten(item);
+    }
+    head_done_.wait(lock, [&] {
+      EmitFinished(text);
+      return items_.size() < max_queued_;
+    });
+    items_.push_back(std::move(item));
+    if (own_record_) {
+      EmitFinished(text);
+    } else {
+      work_added_.notify_one();
+    }
   }
-  head_done_.wait(lock, [&] {
-    EmitFinished(lock);
-    return items_.size() < max_queued_;
-  });
-  items_.push_back(std::move(item));
-  if (own_record_) {
-    EmitFinished(lock);
-  } else {
-    work_added_.notify_one();
-  }
+  Write(text);
 }
 
 ConversionTotals ConversionPipeline::Finish() {
-  std::unique_lock lock(mutex_);
-  head_done_.wait(lock, [&] {
-    EmitFinished(lock);
-    return items_.empty();
-  });
-  return totals_;
+  for (;;) {
+    std::string text;
+    bool all_done = false;
+    ConversionTotals totals;
+    {
+      std::unique_lock lock(mutex_);
+      head_done_.wait(lock, [&] {
+        EmitFinished(text);
+        return items_.empty() || !text.empty();
+      });
+      all_done = items_.empty();
+      totals = totals_;
+    }
+    Write(text);
+    if (all_done) return totals;
+  }
+}
+
+void ConversionPipeline::Write(const std::string& text) {
+  if (text.empty()) return;
+  err_ << text;
+  err_.flush();
 }
 
 void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui,
@@ -149,21 +169,20 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
   item.wrote = ui.FileErrorCount() == file_errors_before;
 }
 
-void ConversionPipeline::EmitFinished(std::unique_lock<std::mutex>&) {
+void ConversionPipeline::EmitFinished(std::string& text) {
   while (!items_.empty() && items_.front().done) {
     Item& item = items_.front();
     if (item.is_report) {
       ++totals_.reports;
       if (item.wrote) ++totals_.data_files_written;
-      progress_.Report(totals_.reports, item.path);
+      text += progress_.Line(totals_.reports, item.path);
       if (item.messages > 0) ++totals_.reports_with_notices;
     }
     totals_.messages += item.messages;
-    err_ << item.message_lines;
+    text += item.message_lines;
     items_.pop_front();
     if (next_to_start_ > 0) --next_to_start_;
   }
-  err_.flush();
 }
 
 void ConversionPipeline::NoteWritten(Item& item) {
@@ -197,7 +216,9 @@ void ConversionPipeline::Work() {
       return available;
     }();
     if (!found) return;
-    Item work = items_[position];
+    // Taken out while converted; its place keeps the index and stays not done.
+    Item work = std::move(items_[position]);
+    items_[position].index = work.index;
     busy_.insert(work.output_key);
     const bool replaces_own = written_from_.Find(work.output_key).has_value();
     lock.unlock();
@@ -207,12 +228,14 @@ void ConversionPipeline::Work() {
     lock.lock();
     if (work.wrote) NoteWritten(work);
     busy_.erase(busy_.find(work.output_key));
+    // Reports held back behind one for this data file may start now: this
+    // worker takes the first itself, the others need waking.
+    const bool held_back = next_to_start_ < items_.size() && items_[next_to_start_].output_key == work.output_key;
     // Started items stay queued until done, and the queue holds consecutive
     // indices, so the item is still there at this position.
     items_[static_cast<std::size_t>(work.index - items_.front().index)] = std::move(work);
     if (items_.front().done) head_done_.notify_one();
-    // A report held back for this data file may start now.
-    work_added_.notify_one();
+    if (held_back) work_added_.notify_all();
   }
 }
 

@@ -65,8 +65,11 @@ class ConversionPipeline {
   // its data file was written earlier in this run.
   static void Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui, std::ostringstream& lines,
                       Item& item, bool replaces_own);
-  // Writes out the finished items at the head of the queue; lock held.
-  void EmitFinished(std::unique_lock<std::mutex>& lock);
+  // Takes the finished items off the head of the queue, adding their lines
+  // to `text`; lock held.
+  void EmitFinished(std::string& text);
+  // Writes lines out; lock not held (only the caller's thread writes).
+  void Write(const std::string& text);
   // Notes a report's data file as written, with the line that says so when
   // it replaces one written earlier in this run; lock held.
   void NoteWritten(Item& item);

@@ -1,6 +1,7 @@
 #include "batch/progress.h"
 
 #include <cstdio>
+#include <string>
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -18,7 +19,12 @@ bool StderrIsTerminal() {
 }
 
 void Progress::Report(long long position, const std::string& path) {
-  if (enabled_) out_ << "[" << position << "] " << path << '\n' << std::flush;
+  if (enabled_) out_ << Line(position, path) << std::flush;
+}
+
+std::string Progress::Line(long long position, const std::string& path) const {
+  if (!enabled_) return {};
+  return "[" + std::to_string(position) + "] " + path + '\n';
 }
 
 void Progress::Summary(long long reports, long long data_files_written, long long with_notices) {

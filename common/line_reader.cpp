@@ -70,8 +70,10 @@ bool LineReader::ReadLine(std::string_view& line) {
     const char* from = raw_.get() + raw_pos_;
     std::size_t n = raw_end_ - raw_pos_;
     if (n > kMaxPiece - count) n = kMaxPiece - count;
-    std::size_t run = 0;
-    while (run < n && from[run] != '\n' && from[run] != '\r') ++run;
+    const void* lf = std::memchr(from, '\n', n);
+    const std::size_t before_lf = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+    const void* cr = std::memchr(from, '\r', before_lf);
+    const std::size_t run = cr == nullptr ? before_lf : static_cast<std::size_t>(static_cast<const char*>(cr) - from);
     std::memcpy(piece_ + count, from, run);
     count += run;
     raw_pos_ += run;

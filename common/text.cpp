@@ -24,9 +24,15 @@ std::string TrimRight(std::string_view text) {
 }
 
 std::string IntToText(std::int32_t value) {
+  std::string text;
+  IntToText(value, text);
+  return text;
+}
+
+void IntToText(std::int32_t value, std::string& text) {
   char digits[16];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
+  text.assign(digits, result.ptr);
 }
 
 }  // namespace common

@@ -21,5 +21,7 @@ std::string TrimRight(std::string_view text);
 
 // Decimal form of an integer as "%i" prints it.
 std::string IntToText(std::int32_t value);
+// The same into `text`, which keeps its storage.
+void IntToText(std::int32_t value, std::string& text);
 
 }  // namespace common

@@ -27,6 +27,8 @@ class TextFileWriter {
 
   void Write(std::string_view text);
   void Commit();
+  // Makes room for `bytes` of content at once (a hint).
+  void Reserve(std::size_t bytes) { content_.reserve(bytes); }
 
   // The file at `path` is never replaced: when the target turns out to be
   // that file (also through a link), Commit throws FileError(target, reason)

@@ -3,6 +3,7 @@
 // past it.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 namespace data_conv {
@@ -27,7 +28,13 @@ inline std::string_view Columns(std::string_view line, int first, int last) {
 // `match` false, that does not); kNotFound when none.
 inline int FindColumn(std::string_view line, int from, int before, char c, bool match = true) {
   if (before > LineLength(line)) before = LineLength(line);
-  for (int column = from < 0 ? 0 : from; column < before; ++column) {
+  if (from < 0) from = 0;
+  if (match) {
+    if (from >= before) return kNotFound;
+    const void* found = std::memchr(line.data() + from, c, static_cast<std::size_t>(before - from));
+    return found == nullptr ? kNotFound : static_cast<int>(static_cast<const char*>(found) - line.data());
+  }
+  for (int column = from; column < before; ++column) {
     if ((line[static_cast<std::size_t>(column)] == c) == match) return column;
   }
   return kNotFound;

@@ -1,5 +1,6 @@
 #include "data_conv/data_file_compose.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,13 @@ void ComposeHeaderLines(DataConvRecord& record) {
 
 void ComposeResultLine(DataConvRecord& record, int entry) {
   std::string& line = record.ResultLines.at(static_cast<std::size_t>(entry));
-  line = record.CompoundName;
-  line += '\t';
-  line += record.NumberText;
-  line += '\t';
-  line += record.TokenText;
-  line += '\n';
+  // Sized once: the line keeps its storage from report to report.
+  line.resize(record.CompoundName.size() + record.NumberText.size() + record.TokenText.size() + 3);
+  char* at = line.data();
+  for (const std::string* part : {&record.CompoundName, &record.NumberText, &record.TokenText}) {
+    at = std::copy(part->begin(), part->end(), at);
+    *at++ = part == &record.TokenText ? '\n' : '\t';
+  }
 }
 
 }  // namespace data_conv

@@ -28,6 +28,13 @@ std::int32_t CutToInt32(double sum) {
 // Digit k from the right counts (code - '0') * 10^k, the sum cut to 32 bits
 // after each step; a character that is not a digit adds its own amount.
 std::int32_t FieldValue(std::string_view digits) {
+  // Up to nine decimal digits the sum stays far from the limits and every
+  // step is exact, so integer arithmetic gives the same value.
+  if (digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::int32_t exact = 0;
+    for (const char c : digits) exact = exact * 10 + (c - '0');
+    return exact;
+  }
   std::int32_t value = 0;
   double power = 1.0;
   for (std::size_t k = 0; k < digits.size(); ++k) {
@@ -85,7 +92,7 @@ void ParseCompoundFields(DataConvRecord& record, std::string_view line) {
     ++number_stop;
   }
   record.ScanPos = number_stop;
-  record.NumberText = common::IntToText(FieldValue(Columns(line, number_start, number_stop - 1)));
+  common::IntToText(FieldValue(Columns(line, number_start, number_stop - 1)), record.NumberText);
 }
 
 }  // namespace data_conv

@@ -1,6 +1,7 @@
 #include "data_conv/write_data_file.h"
 
 #include <algorithm>
+#include <span>
 
 #include "common/file_error.h"
 #include "common/path_text.h"
@@ -23,9 +24,16 @@ void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFile
     common::TextFileWriter writer(target);
     writer.NeverReplace(report, "it is the report itself");
     if (options.replaces_own_output) writer.ReplacesOwnOutput();
-    for (int entry = 0; entry <= 4; ++entry) writer.Write(record.HeaderLines[static_cast<std::size_t>(entry)]);
-    const int count = std::min(record.ResultLineCount, kResultLineSlots);
-    for (int entry = 0; entry < count; ++entry) writer.Write(record.ResultLines[static_cast<std::size_t>(entry)]);
+    const auto header = std::span(record.HeaderLines).first(5);
+    const auto results = std::span(record.ResultLines).first(static_cast<std::size_t>(
+        std::clamp(record.ResultLineCount, 0, kResultLineSlots)));
+    std::size_t bytes = 0;
+    for (const auto& lines : {header, results}) {
+      for (const std::string& line : lines) bytes += line.size() + 1;  // each LF becomes CR LF
+    }
+    writer.Reserve(bytes);
+    for (const std::string& line : header) writer.Write(line);
+    for (const std::string& line : results) writer.Write(line);
     writer.Commit();
   } catch (...) {
     platform::ShowFileError(ui, target);

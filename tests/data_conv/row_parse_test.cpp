@@ -40,6 +40,10 @@ TEST(CompoundRow, YieldsNameFirstFieldAndThirdFieldInteger) {
       // A character that is not a digit adds its own amount: '.' is 2 below '0',
       // so 1.5 gives 100 - 20 + 5.
       {Row(6, "Odd", "1.0", "2", "1.5"), {"Odd", "1.0", "85"}},
+      // Nine digits and ten, on both sides of the shortcut for plain digits.
+      {Row(9, "Nine", "1.0", "2", "999999999"), {"Nine", "1.0", "999999999"}},
+      {Row(10, "Ten", "1.0", "2", "2147483647"), {"Ten", "1.0", "2147483647"}},
+      {Row(11, "Ten", "1.0", "2", "2147483648"), {"Ten", "1.0", "2147483647"}},
       // Past the 32-bit range the sum stays at the limit.
       {Row(7, "Huge", "1.0", "2", "99999999999"), {"Huge", "1.0", "2147483647"}},
       {Row(8, "Low", "1.0", "2", "0.0000000000"), {"Low", "1.0", "-2147483648"}},

@@ -162,7 +162,9 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
   const long long file_errors_before = ui.FileErrorCount();
   record.InputFiles[1] = item.full_path;
   record.CurrentFile = 1;
-  data_conv::ConvertReportFile(record, item.path, ui, data_conv::DataFileOptions{replaces_own});
+  data_conv::DataFileOptions options;
+  options.replaces_own_output = replaces_own;
+  data_conv::ConvertReportFile(record, item.path, ui, options);
   item.message_lines = lines.str();
   item.messages = ui.MessageCount() - before;
   // Every failure to read the report or write its data file is a FileError.

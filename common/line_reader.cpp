@@ -14,7 +14,7 @@ constexpr std::size_t kRawChunk = 64 * 1024;
 LineReader::LineReader(const std::string& path)
     : path_(path), raw_(std::make_unique_for_overwrite<char[]>(kRawChunk)) {
   std::string reason;
-  fd_ = raw_file::OpenForReading(path_, reason);
+  fd_ = raw_file::OpenForReading(path_, reason, id_);
   if (fd_ == raw_file::kInvalid) throw FileError(path_, reason);
 }
 
@@ -66,31 +66,30 @@ bool LineReader::ReadLine(std::string_view& line) {
       eof_ = true;
       break;
     }
-    // Copy up to the next CR or LF, within the piece's room.
+    // Copy up to the next LF, within the piece's room. A CR is kept as it is
+    // unless a LF comes right after it: the two give one LF.
     const char* from = raw_.get() + raw_pos_;
     std::size_t n = raw_end_ - raw_pos_;
     if (n > kMaxPiece - count) n = kMaxPiece - count;
     const void* lf = std::memchr(from, '\n', n);
-    const std::size_t before_lf = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - from);
-    const void* cr = std::memchr(from, '\r', before_lf);
-    const std::size_t run = cr == nullptr ? before_lf : static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+    const std::size_t run = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - from);
     std::memcpy(piece_ + count, from, run);
     count += run;
     raw_pos_ += run;
-    if (run == n) continue;
-
-    const char c = raw_[raw_pos_++];
-    if (c == '\n') {
-      piece_[count++] = '\n';
-      break;
-    }
-    // A CR: one LF with the LF after it, kept as it is otherwise.
-    if (Refill() && raw_[raw_pos_] == '\n') {
+    if (lf != nullptr) {
       ++raw_pos_;
-      piece_[count++] = '\n';
+      if (count > 0 && piece_[count - 1] == '\r') {
+        piece_[count - 1] = '\n';
+      } else {
+        piece_[count++] = '\n';
+      }
       break;
     }
-    piece_[count++] = '\r';
+    // A full piece ending in a CR takes the LF after it too.
+    if (count == kMaxPiece && piece_[count - 1] == '\r' && Refill() && raw_[raw_pos_] == '\n') {
+      ++raw_pos_;
+      piece_[count - 1] = '\n';
+    }
   }
   line = std::string_view(piece_, count);
   return count > 0;

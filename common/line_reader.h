@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/raw_file.h"
+
 namespace common {
 
 class LineReader {
@@ -43,10 +45,14 @@ class LineReader {
   // Closes the file. Throws FileError when closing fails.
   void Close();
 
+  // Which file was opened.
+  const raw_file::FileId& Id() const { return id_; }
+
  private:
   bool Refill();
 
   std::string path_;
+  raw_file::FileId id_;
   std::unique_ptr<char[]> raw_;
   int fd_ = -1;  // opened last, so that nothing can throw after it
   std::size_t raw_pos_ = 0;

@@ -50,6 +50,11 @@ int OpenForReading(const std::string& path, std::string& reason) {
   return fd;
 }
 
+int OpenForReading(const std::string& path, std::string& reason, FileId& id) {
+  id = FileId{};
+  return OpenForReading(path, reason);
+}
+
 int CreateNew(const std::string& path, bool& exists) {
   const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   exists = fd < 0 && errno == EEXIST;
@@ -76,6 +81,8 @@ void Apply(int /*fd*/, const Attributes& /*attributes*/) {}
 
 std::string FinalPath(const std::string& path) { return path; }
 
+Target ResolveTarget(const std::string& path) { return {path, AttributesOf(path)}; }
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error) && !error;
@@ -92,7 +99,32 @@ bool ReplaceByExchange(const std::string& /*from*/, const std::string& /*to*/) {
 
 #else
 
+namespace {
+
+FileId IdOf(const struct stat& status) {
+  return {true, static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
+}
+
+Attributes AttributesFrom(const struct stat& status) {
+  Attributes attributes;
+  attributes.exists = true;
+  attributes.regular = S_ISREG(status.st_mode);
+  attributes.mode = status.st_mode & 07777;
+  attributes.owner = status.st_uid;
+  attributes.group = status.st_gid;
+  attributes.id = IdOf(status);
+  return attributes;
+}
+
+}  // namespace
+
 int OpenForReading(const std::string& path, std::string& reason) {
+  FileId id;
+  return OpenForReading(path, reason, id);
+}
+
+int OpenForReading(const std::string& path, std::string& reason, FileId& id) {
+  id = FileId{};
   // Not blocking: a pipe without a writer would wait for one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
@@ -105,6 +137,7 @@ int OpenForReading(const std::string& path, std::string& reason) {
     ::close(fd);
     return kInvalid;
   }
+  id = IdOf(status);
   return fd;
 }
 
@@ -147,15 +180,18 @@ bool LinkUnnamed([[maybe_unused]] int fd, [[maybe_unused]] const std::string& pa
 }
 
 Attributes AttributesOf(const std::string& path) {
-  Attributes attributes;
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return attributes;
-  attributes.exists = true;
-  attributes.regular = S_ISREG(status.st_mode);
-  attributes.mode = status.st_mode & 07777;
-  attributes.owner = status.st_uid;
-  attributes.group = status.st_gid;
-  return attributes;
+  if (::stat(path.c_str(), &status) != 0) return {};
+  return AttributesFrom(status);
+}
+
+Target ResolveTarget(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return {path, {}};
+  if (!S_ISLNK(status.st_mode)) return {path, AttributesFrom(status)};
+  std::string final_path = FinalPath(path);
+  Attributes attributes = AttributesOf(final_path);
+  return {std::move(final_path), attributes};
 }
 
 void Apply(int fd, const Attributes& attributes) {

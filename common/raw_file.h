@@ -15,10 +15,21 @@ std::string LastErrorText();
 // The system's words for an error number (errno).
 std::string ErrorText(int error);
 
+// Which file a descriptor or a path stands for, where the system tells
+// (POSIX; on Windows `known` stays false).
+struct FileId {
+  bool known = false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 // Opens a regular file for reading: a descriptor, or kInvalid with the
 // reason. Anything but a regular file (a folder, a pipe, a device) is
 // refused without blocking.
 int OpenForReading(const std::string& path, std::string& reason);
+// The same, telling which file was opened.
+int OpenForReading(const std::string& path, std::string& reason, FileId& id);
 // Creates `path` for writing only if no file of that name exists; kInvalid
 // otherwise, with `exists` telling whether that was the reason.
 int CreateNew(const std::string& path, bool& exists);
@@ -37,10 +48,20 @@ struct Attributes {
   unsigned mode = 0;  // permission bits
   long long owner = -1;
   long long group = -1;
+  FileId id;
 };
 // The attributes of the file `path` names, following links; exists is
 // false when there is none.
 Attributes AttributesOf(const std::string& path);
+
+// What writing to `path` replaces: the path a chain of symbolic links there
+// ends in (the path itself when it is no link) and the attributes of the
+// file there. One look at the folder when `path` is no link.
+struct Target {
+  std::string path;
+  Attributes attributes;
+};
+Target ResolveTarget(const std::string& path);
 // Gives the file `fd` the permission bits, and where allowed the owner and
 // group, of `attributes`.
 void Apply(int fd, const Attributes& attributes);

@@ -90,9 +90,10 @@ void TextFileWriter::Write(std::string_view text) {
   content_.append(text.substr(start));
 }
 
-void TextFileWriter::NeverReplace(std::string path, std::string reason) {
+void TextFileWriter::NeverReplace(std::string path, std::string reason, raw_file::FileId id) {
   never_replace_ = std::move(path);
   never_replace_reason_ = std::move(reason);
+  never_replace_id_ = id;
 }
 
 void TextFileWriter::Fail() const { throw FileError(target_, raw_file::LastErrorText()); }
@@ -125,10 +126,13 @@ void TextFileWriter::Commit() {
 
   // Something has the name (or the system has no unnamed files): what it is
   // decides how it is replaced.
-  const std::string target = raw_file::FinalPath(target_);
-  const raw_file::Attributes existing = raw_file::AttributesOf(target);
-  if (existing.exists && !never_replace_.empty() && raw_file::SameFile(target, never_replace_)) {
-    throw FileError(target_, never_replace_reason_);
+  const raw_file::Target resolved = raw_file::ResolveTarget(target_);
+  const std::string& target = resolved.path;
+  const raw_file::Attributes& existing = resolved.attributes;
+  if (existing.exists && !never_replace_.empty()) {
+    const bool kept = never_replace_id_.known && existing.id.known ? existing.id == never_replace_id_
+                                                                    : raw_file::SameFile(target, never_replace_);
+    if (kept) throw FileError(target_, never_replace_reason_);
   }
   const std::string target_folder = FolderOf(target);
   // A link may lead into another folder, where the content must be too.

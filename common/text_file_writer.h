@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/raw_file.h"
+
 namespace common {
 
 class TextFileWriter {
@@ -32,8 +34,8 @@ class TextFileWriter {
 
   // The file at `path` is never replaced: when the target turns out to be
   // that file (also through a link), Commit throws FileError(target, reason)
-  // and writes nothing.
-  void NeverReplace(std::string path, std::string reason);
+  // and writes nothing. `id`, when known, says which file that is.
+  void NeverReplace(std::string path, std::string reason, raw_file::FileId id = {});
   // The file now at the target was written by this program moments ago, so
   // nothing of the user's is at stake when it is replaced: it is replaced by
   // exchanging names, which spares the write-out that ext4 does before a
@@ -50,6 +52,7 @@ class TextFileWriter {
   std::string content_;
   std::string never_replace_;
   std::string never_replace_reason_;
+  raw_file::FileId never_replace_id_;
   bool replaces_own_output_ = false;
 };
 

@@ -3,8 +3,9 @@
 // past it.
 #pragma once
 
-#include <cstring>
 #include <string_view>
+
+#include "common/byte_search.h"
 
 namespace data_conv {
 
@@ -29,10 +30,11 @@ inline std::string_view Columns(std::string_view line, int first, int last) {
 inline int FindColumn(std::string_view line, int from, int before, char c, bool match = true) {
   if (before > LineLength(line)) before = LineLength(line);
   if (from < 0) from = 0;
-  if (match) {
-    if (from >= before) return kNotFound;
-    const void* found = std::memchr(line.data() + from, c, static_cast<std::size_t>(before - from));
-    return found == nullptr ? kNotFound : static_cast<int>(static_cast<const char*>(found) - line.data());
+  if (from >= before) return kNotFound;
+  if (!match) {
+    // Runs of blanks between the fields are long.
+    const std::size_t other = common::FindOther(line.data() + from, static_cast<std::size_t>(before - from), c);
+    return other == static_cast<std::size_t>(before - from) ? kNotFound : from + static_cast<int>(other);
   }
   for (int column = from; column < before; ++column) {
     if ((line[static_cast<std::size_t>(column)] == c) == match) return column;

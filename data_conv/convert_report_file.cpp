@@ -57,8 +57,10 @@ void ConvertReportFile(DataConvRecord& record, const std::string& path, platform
 void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui,
                        const DataFileOptions& options) {
   ResetPerReport(record);
+  DataFileOptions write_options = options;
   try {
     common::LineReader reader(path);
+    write_options.report = reader.Id();
     std::string_view piece;
     std::string_view line;
     bool valid = true;
@@ -103,7 +105,7 @@ void ConvertReportFile(DataConvRecord& record, const std::string& path, platform
     platform::ShowFileError(ui, path);
     return;
   }
-  WriteDataFile(record, ui, options);
+  WriteDataFile(record, ui, write_options);
 }
 
 }  // namespace data_conv

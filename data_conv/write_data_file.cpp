@@ -22,7 +22,7 @@ void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFile
     // from, and not of any other, since a later search would take it for one.
     if (IsReportFileName(common::NamePart(target))) throw common::FileError(target, "a report has that name");
     common::TextFileWriter writer(target);
-    writer.NeverReplace(report, "it is the report itself");
+    writer.NeverReplace(report, "it is the report itself", options.report);
     if (options.replaces_own_output) writer.ReplacesOwnOutput();
     const auto header = std::span(record.HeaderLines).first(5);
     const auto results = std::span(record.ResultLines).first(static_cast<std::size_t>(

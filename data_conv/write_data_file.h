@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/raw_file.h"
 #include "data_conv/data_conv_record.h"
 #include "platform/backend.h"
 
@@ -16,6 +17,8 @@ struct DataFileOptions {
   // replaced without the write-out that protects a user's file (see
   // common::TextFileWriter::ReplacesOwnOutput).
   bool replaces_own_output = false;
+  // Which file the report is, when known: the data file never replaces it.
+  common::raw_file::FileId report;
 };
 void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFileOptions& options);
 

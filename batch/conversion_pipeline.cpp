@@ -81,7 +81,11 @@ std::string ConversionPipeline::FullPath(const std::string& path) const {
 }
 
 std::string ConversionPipeline::OutputKey(const std::string& full_path) const {
-  return common::AsciiLower(data_conv::DataFilePath(destination_, full_path));
+  std::string key = data_conv::DataFilePath(destination_, full_path);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
 }
 
 void ConversionPipeline::AddReport(const std::string& path) {
@@ -89,7 +93,7 @@ void ConversionPipeline::AddReport(const std::string& path) {
   item.path = path;
   item.full_path = FullPath(path);
   item.data_file = data_conv::DataFilePath(destination_, item.full_path);
-  item.output_key = common::AsciiLower(item.data_file);
+  item.output_key = OutputKey(item.full_path);
   Add(std::move(item));
 }
 

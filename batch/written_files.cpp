@@ -11,7 +11,7 @@ namespace {
 // The index is rebuilt at 4/5 full, to about half full.
 constexpr std::uint64_t kFullNumerator = 4;
 constexpr std::uint64_t kFullDenominator = 5;
-constexpr std::size_t kSmallest = 64;
+constexpr std::size_t kSmallest = 1024;  // 3 KiB: small batches are never rebuilt
 constexpr unsigned kLeastTagBits = 7;
 
 std::uint64_t Hash(std::string_view key) {

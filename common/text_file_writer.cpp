@@ -81,13 +81,15 @@ class Descriptor {
 TextFileWriter::TextFileWriter(std::string target) : target_(std::move(target)) {}
 
 void TextFileWriter::Write(std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
-    content_.append(text.substr(start, lf - start));
-    content_.append("\r\n");
-    start = lf + 1;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) {
+      content_.append(text);
+      return;
+    }
+    content_.append(text.data(), lf).append("\r\n", 2);
+    text.remove_prefix(lf + 1);
   }
-  content_.append(text.substr(start));
 }
 
 void TextFileWriter::NeverReplace(std::string path, std::string reason, raw_file::FileId id) {

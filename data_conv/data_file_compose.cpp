@@ -1,6 +1,6 @@
 #include "data_conv/data_file_compose.h"
 
-#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,13 +24,20 @@ void ComposeHeaderLines(DataConvRecord& record) {
 
 void ComposeResultLine(DataConvRecord& record, int entry) {
   std::string& line = record.ResultLines.at(static_cast<std::size_t>(entry));
-  // Sized once: the line keeps its storage from report to report.
-  line.resize(record.CompoundName.size() + record.NumberText.size() + record.TokenText.size() + 3);
+  const std::string& name = record.CompoundName;
+  const std::string& number = record.NumberText;
+  const std::string& token = record.TokenText;
+  // Sized once; the line keeps its storage from one report to the next.
+  line.resize(name.size() + number.size() + token.size() + 3);
   char* at = line.data();
-  for (const std::string* part : {&record.CompoundName, &record.NumberText, &record.TokenText}) {
-    at = std::copy(part->begin(), part->end(), at);
-    *at++ = part == &record.TokenText ? '\n' : '\t';
-  }
+  std::memcpy(at, name.data(), name.size());
+  at += name.size();
+  *at++ = '\t';
+  std::memcpy(at, number.data(), number.size());
+  at += number.size();
+  *at++ = '\t';
+  std::memcpy(at, token.data(), token.size());
+  at[token.size()] = '\n';
 }
 
 }  // namespace data_conv

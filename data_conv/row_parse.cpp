@@ -27,14 +27,10 @@ std::int32_t CutToInt32(double sum) {
 
 // Digit k from the right counts (code - '0') * 10^k, the sum cut to 32 bits
 // after each step; a character that is not a digit adds its own amount.
+// Up to nine plain digits the sum stays far from the limits and every step
+// is exact, so that integer arithmetic gives the same value (the caller's
+// shortcut).
 std::int32_t FieldValue(std::string_view digits) {
-  // Up to nine decimal digits the sum stays far from the limits and every
-  // step is exact, so integer arithmetic gives the same value.
-  if (digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    std::int32_t exact = 0;
-    for (const char c : digits) exact = exact * 10 + (c - '0');
-    return exact;
-  }
   std::int32_t value = 0;
   double power = 1.0;
   for (std::size_t k = 0; k < digits.size(); ++k) {
@@ -79,20 +75,35 @@ void ParseCompoundFields(DataConvRecord& record, std::string_view line) {
   record.TokenText.assign(Columns(line, record.TokenStart, record.TokenEnd));
 
   const int limit = std::min(kFieldLimit, LineLength(line));
-  auto next = [&](int from, bool want_space) {
-    const int found = FindColumn(line, from, limit, ' ', want_space);
+  auto past_blanks = [&](int from) {
+    const int found = FindColumn(line, from, limit, ' ', false);
     return found == kNotFound ? limit : found;
   };
-  const int second_start = next(record.ScanPos, false);
-  const int second_end = next(second_start, true);
-  const int number_start = next(second_end, false);
+  auto next_blank = [&](int from) {
+    const int found = FindColumn(line, from, limit, ' ', true);
+    return found == kNotFound ? limit : found;
+  };
+  const int second_start = past_blanks(record.ScanPos);
+  const int second_end = next_blank(second_start);
+  const int number_start = past_blanks(second_end);
+  // The number ends at a blank or at the "m" of a manual integration; plain
+  // digits are summed on the way.
   int number_stop = number_start;
-  while (number_stop < limit && line[static_cast<std::size_t>(number_stop)] != ' ' &&
-         line[static_cast<std::size_t>(number_stop)] != 'm') {
-    ++number_stop;
+  std::int32_t digits_value = 0;
+  bool plain_digits = true;
+  for (; number_stop < limit; ++number_stop) {
+    const char c = line[static_cast<std::size_t>(number_stop)];
+    if (c == ' ' || c == 'm') break;
+    if (c < '0' || c > '9' || number_stop - number_start >= 9) {
+      plain_digits = false;
+    } else {
+      digits_value = digits_value * 10 + (c - '0');
+    }
   }
   record.ScanPos = number_stop;
-  common::IntToText(FieldValue(Columns(line, number_start, number_stop - 1)), record.NumberText);
+  const std::int32_t value =
+      plain_digits ? digits_value : FieldValue(Columns(line, number_start, number_stop - 1));
+  common::IntToText(value, record.NumberText);
 }
 
 }  // namespace data_conv

@@ -64,6 +64,7 @@ ConversionPipeline::~ConversionPipeline() {
   for (auto& worker : workers_) {
     if (worker.joinable()) worker.join();
   }
+  common::temporary_files::RemoveOwnFolders();
 }
 
 std::string ConversionPipeline::FullPath(const std::string& path) const {
@@ -80,12 +81,19 @@ std::string ConversionPipeline::FullPath(const std::string& path) const {
   return absolute.lexically_normal().string();
 }
 
-std::string ConversionPipeline::OutputKey(const std::string& full_path) const {
-  std::string key = data_conv::DataFilePath(destination_, full_path);
-  for (char& c : key) {
+namespace {
+
+std::string Lowered(std::string text) {
+  for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return key;
+  return text;
+}
+
+}  // namespace
+
+std::string ConversionPipeline::OutputKey(const std::string& full_path) const {
+  return Lowered(data_conv::DataFilePath(destination_, full_path));
 }
 
 void ConversionPipeline::AddReport(const std::string& path) {
@@ -93,7 +101,7 @@ void ConversionPipeline::AddReport(const std::string& path) {
   item.path = path;
   item.full_path = FullPath(path);
   item.data_file = data_conv::DataFilePath(destination_, item.full_path);
-  item.output_key = OutputKey(item.full_path);
+  item.output_key = Lowered(item.data_file);
   Add(std::move(item));
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -42,6 +44,17 @@ Slot g_slots[kSlots];
 constexpr const char* kPrefix = ".cc";
 constexpr const char* kSuffix = ".tmp";
 
+// The own folders made so far: written once each, under the mutex, before
+// `count` says they are there, so that the remover reads only whole paths.
+constexpr int kFolders = 8;
+struct OwnFolders {
+  std::mutex mutex;
+  std::atomic<int> count{0};
+  char parent[kFolders][kPathRoom];
+  char path[kFolders][kPathRoom];
+};
+OwnFolders g_folders;
+
 unsigned long ThisProcess() {
 #if defined(_WIN32)
   return GetCurrentProcessId();
@@ -61,6 +74,20 @@ bool ProcessIsGone(unsigned long process) {
 #else
   return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
 #endif
+}
+
+// The process in an own folder's name ".cc<process>", or nothing for any
+// other name.
+std::optional<unsigned long> FolderProcessOf(const std::string& name) {
+  const std::size_t prefix = std::strlen(kPrefix);
+  if (name.size() <= prefix || name.size() > prefix + 16 || name.compare(0, prefix, kPrefix) != 0) return std::nullopt;
+  unsigned long process = 0;
+  for (std::size_t i = prefix; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    process = process * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  return process;
 }
 
 // The process in a temporary file's name ".cc<process>-<sequence>.tmp", or
@@ -101,12 +128,56 @@ void RemoveStale(const std::string& folder) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
+    std::error_code ignored;
+    if (const std::optional<unsigned long> process = FolderProcessOf(name)) {
+      if (*process == ThisProcess() || !ProcessIsGone(*process)) continue;
+      if (!it->is_directory(ignored) || it->is_symlink(ignored)) continue;
+      RemoveStale(it->path().string());
+      std::filesystem::remove(it->path(), ignored);  // only when empty
+      continue;
+    }
     const std::optional<unsigned long> process = ProcessOf(name);
     if (!process || *process == ThisProcess() || !ProcessIsGone(*process)) continue;
-    std::error_code ignored;
     if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
   }
 }
+
+#if defined(_WIN32)
+
+// Windows has no exchange of names to use the folder for.
+std::string OwnFolder(const std::string& /*folder*/) { return {}; }
+
+void RemoveOwnFolders() noexcept {}
+
+#else
+
+std::string OwnFolder(const std::string& folder) {
+  std::lock_guard lock(g_folders.mutex);
+  const int count = g_folders.count.load();
+  for (int i = 0; i < count; ++i) {
+    if (folder == g_folders.parent[i]) return g_folders.path[i];
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%lx", kPrefix, ThisProcess());
+  std::string path = folder;
+  if (!path.empty() && !common::IsPathSeparator(path.back())) path += common::kSystemSeparator;
+  path += name;
+  if (count == kFolders || folder.size() >= kPathRoom || path.size() >= kPathRoom) return {};
+  std::error_code error;
+  std::filesystem::create_directory(path, error);
+  if (error || !std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) return {};
+  std::memcpy(g_folders.parent[count], folder.c_str(), folder.size() + 1);
+  std::memcpy(g_folders.path[count], path.c_str(), path.size() + 1);
+  g_folders.count.store(count + 1);
+  return path;
+}
+
+void RemoveOwnFolders() noexcept {
+  const int count = g_folders.count.load();
+  for (int i = 0; i < count; ++i) ::rmdir(g_folders.path[i]);
+}
+
+#endif
 
 Registration::Registration(const std::string& path) {
   // A path without room is not registered; it is removed on failure all the
@@ -140,6 +211,7 @@ void RemoveAll() noexcept {
     ::unlink(slot.path);
 #endif
   }
+  RemoveOwnFolders();
 }
 
 namespace {

@@ -11,8 +11,18 @@ namespace common::temporary_files {
 std::string NewName(const std::string& folder);
 
 // Removes the temporary files in `folder` left by programs that no longer
-// run (stopped outright, with no chance to clean up).
+// run (stopped outright, with no chance to clean up), and their own folders.
 void RemoveStale(const std::string& folder);
+
+// A folder of this process's own inside `folder` (hidden, named after the
+// process), made on first use, for temporary names: in a folder of
+// thousands of files every name given and taken away costs a search through
+// it, in a small one next to nothing. Its files are registered like any;
+// the folder itself goes with RemoveAll and RemoveOwnFolders. Empty when it
+// cannot be made.
+std::string OwnFolder(const std::string& folder);
+// Removes the folders OwnFolder made, once their files are gone.
+void RemoveOwnFolders() noexcept;
 
 // Holds `path` in the register for as long as it lives.
 class Registration {
@@ -26,7 +36,8 @@ class Registration {
   int slot_ = -1;
 };
 
-// Removes every registered file. Safe inside a signal handler.
+// Removes every registered file, then the own folders. Safe inside a signal
+// handler.
 void RemoveAll() noexcept;
 
 // What SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on Windows) do:

@@ -153,11 +153,16 @@ void TextFileWriter::Commit() {
       }
       if (!exists) Fail();
     }
-    // The new file gets a temporary name, then replaces the old one.
+    // The new file gets a temporary name, then replaces the old one. For an
+    // exchange the name is in a small folder of the program's own, so that
+    // giving it and taking the old file's away cost no search through a
+    // large destination.
     raw_file::Apply(unnamed.Get(), existing);
     const bool by_exchange = replaces_own_output_ && existing.regular;
+    std::string temporary_folder = by_exchange ? temporary_files::OwnFolder(target_folder) : std::string();
+    if (temporary_folder.empty()) temporary_folder = target_folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      NamedTemporary temporary(target_folder, target);
+      NamedTemporary temporary(temporary_folder, target);
       bool taken = false;
       if (raw_file::LinkUnnamed(unnamed.Get(), temporary.Path(), taken)) {
         temporary.Created(target_);
@@ -165,7 +170,10 @@ void TextFileWriter::Commit() {
         temporary.MoveToTarget(target_, by_exchange);
         return;
       }
-      if (!taken) Fail();
+      if (taken) continue;
+      // The own folder went away: beside the target, then.
+      if (temporary_folder == target_folder) Fail();
+      temporary_folder = target_folder;
     }
     Fail();
   }

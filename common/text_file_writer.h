@@ -39,7 +39,9 @@ class TextFileWriter {
   // The file now at the target was written by this program moments ago, so
   // nothing of the user's is at stake when it is replaced: it is replaced by
   // exchanging names, which spares the write-out that ext4 does before a
-  // rename over a file. Files the user had are always replaced by a rename.
+  // rename over a file, through a temporary name in the program's own folder
+  // (temporary_files::OwnFolder; the caller removes those folders when done).
+  // Files the user had are always replaced by a rename.
   void ReplacesOwnOutput() { replaces_own_output_ = true; }
 
  private:

@@ -138,13 +138,21 @@ pid_t Start(const std::vector<std::string>& args) {
 TEST(Cli, AStopAtAnyMomentLeavesCompleteDataFilesAndNoTemporaryFile) {
   test_support::TempDir dir;
   constexpr int kReports = 400;
+  // The first hundred data folders come twice, early in the run: the later
+  // report's data file replaces the earlier one's, written moments before.
+  constexpr int kTwice = 100;
   for (int i = 0; i < kReports; ++i) {
-    Put(dir, "tree/S" + std::to_string(i) + ".D/epatemp.txt", report_builder::TypicalReport(20 + i % 50));
+    const std::string sample = "S" + std::to_string(i) + ".D/epatemp.txt";
+    Put(dir, (i < kTwice ? "tree/A/" : "tree/") + sample, report_builder::TypicalReport(20 + i % 50));
+    if (i < kTwice) Put(dir, "tree/B/" + sample, report_builder::TypicalReport(21 + i % 50));
   }
   const std::vector<std::string> args = {kCli, "data", "--dest", dir.File("out"), dir.File("tree")};
-  // The new data files, and the old ones of an earlier run to rerun over.
-  ASSERT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("new")) + " " + Q(dir.File("tree"))).status, 0);
+  // The new data files, the earlier ones of those written twice, and the old
+  // ones of an earlier run to rerun over.
+  ASSERT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("new")) + " " + Q(dir.File("tree"))).status, 1);
   const auto fresh = test_support::Snapshot(dir.File("new"));
+  ASSERT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("first")) + " " + Q(dir.File("tree/A"))).status, 0);
+  const auto first = test_support::Snapshot(dir.File("first"));
   fs::create_directories(dir.File("out"));
   for (const auto& [name, bytes] : fresh) test_support::WriteBytes(dir.File("out/" + name), "old " + name + "\r\n");
 
@@ -163,19 +171,26 @@ TEST(Cli, AStopAtAnyMomentLeavesCompleteDataFilesAndNoTemporaryFile) {
     for (const auto& [name, bytes] : test_support::Snapshot(dir.File("out"))) {
       if (name[0] == '.') {
         // Only a run that could not clean up may leave one: killed outright
-        // between naming its file and renaming it.
-        EXPECT_EQ(signal_number, SIGKILL) << name << " after signal " << signal_number;
+        // between naming its file and renaming it. It stays until a later run
+        // gets as far as sweeping, which a run stopped early does not.
+        const auto process = static_cast<pid_t>(std::stoul(fs::path(name).filename().string().substr(3), nullptr, 16));
+        EXPECT_EQ(killed_hard.count(process), 1u) << name << " after signal " << signal_number;
         continue;
       }
       ASSERT_TRUE(fresh.count(name)) << name;
-      EXPECT_TRUE(bytes == fresh.at(name) || bytes == "old " + name + "\r\n") << name << " is neither old nor new";
+      EXPECT_TRUE(bytes == fresh.at(name) || bytes == "old " + name + "\r\n" ||
+                  (first.count(name) != 0 && bytes == first.at(name)))
+          << name << " is neither old nor new";
     }
     EXPECT_EQ(Strays(dir.File("out")), std::vector<std::string>{}) << "round " << round;
   }
   // A run to the end leaves the new files and nothing else, also not what a
   // run killed outright may have left.
-  ASSERT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("out")) + " " + Q(dir.File("tree"))).status, 0);
+  ASSERT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("out")) + " " + Q(dir.File("tree"))).status, 1);
   EXPECT_EQ(test_support::Snapshot(dir.File("out")), fresh);
+  for (const auto& entry : fs::directory_iterator(dir.File("out"))) {
+    EXPECT_NE(entry.path().filename().string().rfind(".cc", 0), 0u) << entry.path();
+  }
 }
 
 }  // namespace

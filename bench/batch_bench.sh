@@ -3,7 +3,7 @@
 # read floor and a copy, and prints the conversion's system calls per report
 # and peak resident memory.
 #
-#   bench/batch_bench.sh [N] [RUNS]      (defaults: 10000 reports, 5 runs)
+#   bench/batch_bench.sh [N] [RUNS]      (defaults: 10000 reports, 7 runs)
 #
 # For each tree shape of make_report_tree (N reports of 2 KB to 40 KB, fixed
 # seed): "flat" (sequence folders of 100, every data folder name different)
@@ -20,18 +20,19 @@
 #
 # Environment: CORVANE_BENCH_SHAPES ("flat deep"), CORVANE_BENCH_CPUS (a
 # taskset CPU list to pin every timed command to), CORVANE_BENCH_DIR
-# (build/bench-data).
+# (build/bench-data), CORVANE_BENCH_CLI (another build of corvane-convert to
+# time, e.g. an older one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 count=${1:-10000}
-runs=${2:-5}
+runs=${2:-7}
 work=${CORVANE_BENCH_DIR:-build/bench-data}
 shapes=${CORVANE_BENCH_SHAPES:-flat deep}
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
-cli=build/bench/batch/corvane-convert
+cmake --build --preset bench -j "${CMAKE_BUILD_PARALLEL_LEVEL:-6}" >/dev/null
+cli=${CORVANE_BENCH_CLI:-build/bench/batch/corvane-convert}
 floor=build/bench/bench/batch_floor
 maker=build/bench/bench/make_report_tree
 # The conversion's default thread count: the number of cores, at most 4

@@ -19,7 +19,7 @@ counts=("$@")
 
 build=build/batch-memory
 cmake --preset release -B "$build" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" --target corvane-convert >/dev/null
+cmake --build "$build" --target corvane-convert -j "${CMAKE_BUILD_PARALLEL_LEVEL:-6}" >/dev/null
 cli="$build/batch/corvane-convert"
 
 # N -> a tree of N reports, made once.

@@ -162,9 +162,11 @@ TEST(Cli, AStopAtAnyMomentLeavesCompleteDataFilesAndNoTemporaryFile) {
     if (signal_number == SIGKILL) killed_hard.insert(child);
     for (const auto& [name, bytes] : test_support::Snapshot(dir.File("out"))) {
       if (name[0] == '.') {
-        // Only a run that could not clean up may leave one: killed outright
-        // between naming its file and renaming it.
-        EXPECT_EQ(signal_number, SIGKILL) << name << " after signal " << signal_number;
+        // Only a run that could not clean up may leave one, killed outright
+        // between naming its file and renaming it; a later run that gets
+        // going removes it.
+        const pid_t maker = static_cast<pid_t>(std::stoul(name.substr(3, name.find('-') - 3), nullptr, 16));
+        EXPECT_EQ(killed_hard.count(maker), 1u) << name << " after signal " << signal_number;
         continue;
       }
       ASSERT_TRUE(fresh.count(name)) << name;

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+scripts/check-layers.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in dev asan tsan; do

@@ -29,6 +29,9 @@ Run RunData(const std::vector<std::string>& args, bool progress = false) {
 
 std::string Good() { return report_builder::TypicalReport(2); }
 
+// The separator the command puts between a destination and a data file name.
+const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+
 void Put(const TempDir& dir, const std::string& relative, const std::string& bytes) {
   std::filesystem::create_directories((dir.Path() / relative).parent_path());
   test_support::WriteBytes(dir.File(relative), bytes);
@@ -85,7 +88,8 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
       {{"--dest", dir.File("new/folder"), good}, 0, ""},
       // The same report twice: the second data file replaces the first.
       {{"--dest", dir.File("out"), good, good}, 1,
-       "Message: File: " + good + " replaces the data file " + dir.File("out") + "/G.txt written from " + good + "\n"},
+       "Message: File: " + good + " replaces the data file " + dir.File("out") + kSep + "G.txt written from " + good +
+           "\n"},
   };
   for (const auto& c : cases) {
     const auto run = RunData(c.args);
@@ -172,7 +176,7 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
     EXPECT_EQ(files, baseline_files) << jobs << " threads";
   }
   EXPECT_EQ(baseline_files.size(), 8u);
-  EXPECT_NE(baseline_err.find("OUT/epatemp.txt: a report has that name\n"), std::string::npos);
+  EXPECT_NE(baseline_err.find("OUT" + kSep + "epatemp.txt: a report has that name\n"), std::string::npos);
   EXPECT_EQ(RunData({"--jobs", "0", "--dest", ".", "x"}).status, 2);
   EXPECT_EQ(RunData({"--jobs", "many", "--dest", ".", "x"}).status, 2);
 }

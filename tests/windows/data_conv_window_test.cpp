@@ -347,9 +347,9 @@ TEST(DroppedFolders, AddTheReportsFoundInThemUpToTheLimit) {
     std::filesystem::create_directories((dir.Path() / relative).parent_path());
     test_support::WriteBytes(dir.File(relative), "x");
   };
-  for (int i = 24; i >= 1; --i) put("seq/S" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".D/epatemp.txt");
+  auto folder = [](int i) { return "S" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".D"; };
+  for (int i = 24; i >= 1; --i) put("seq/" + folder(i) + (i == 2 ? "/EPATEMP.TXT" : "/epatemp.txt"));
   put("seq/S01.D/notes.txt");
-  put("seq/S02.D/EPATEMP.TXT");
   put("single/X.D/epatemp.txt");
 
   HeadlessProgram p;
@@ -360,11 +360,8 @@ TEST(DroppedFolders, AddTheReportsFoundInThemUpToTheLimit) {
 
   const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
   std::string expected = dir.File("single/X.D/epatemp.txt") + "\n";
-  expected += dir.File("seq") + sep + "S01.D" + sep + "epatemp.txt\n";
-  expected += dir.File("seq") + sep + "S02.D" + sep + "EPATEMP.TXT\n";
-  expected += dir.File("seq") + sep + "S02.D" + sep + "epatemp.txt\n";
-  for (int i = 3; i <= 17; ++i) {
-    expected += dir.File("seq") + sep + "S" + (i < 10 ? "0" : "") + std::to_string(i) + ".D" + sep + "epatemp.txt\n";
+  for (int i = 1; i <= 18; ++i) {
+    expected += dir.File("seq") + sep + folder(i) + sep + (i == 2 ? "EPATEMP.TXT" : "epatemp.txt") + "\n";
   }
   EXPECT_EQ(w.Record.FileCount, 19);
   EXPECT_EQ(w.RichEdit1->GetText(), expected);

@@ -51,6 +51,10 @@ ConversionPipeline::~ConversionPipeline() {
   }
 }
 
+std::string ConversionPipeline::DataFileFor(const std::string& path) const {
+  return data_conv::DataFilePath(destination_, FullPath(path));
+}
+
 void ConversionPipeline::AddReport(const std::string& path) {
   Item item;
   item.path = path;
@@ -133,15 +137,22 @@ void ConversionPipeline::EmitFinished(std::unique_lock<std::mutex>&) {
 }
 
 void ConversionPipeline::NoteReplacement(Item& item) {
-  auto [earlier, first] = written_from_.try_emplace(item.output_key, item.path);
-  if (first) return;
+  std::string earlier_path;
+  if (earlier_writer_) {
+    std::optional<std::string> writer = earlier_writer_(item.path);
+    if (!writer) return;
+    earlier_path = std::move(*writer);
+  } else {
+    auto [earlier, first] = written_from_.try_emplace(item.output_key, item.path);
+    if (first) return;
+    earlier_path = std::exchange(earlier->second, item.path);
+  }
   std::ostringstream line;
   platform::ConsoleBackend(line).MessageBox(
-      "File:\n" + item.path + "\nreplaces the data file " + item.data_file + " written from " + earlier->second,
+      "File:\n" + item.path + "\nreplaces the data file " + item.data_file + " written from " + earlier_path,
       common::kMessageCaption, platform::MB_OK);
   item.message_lines += line.str();
   ++item.messages;
-  earlier->second = item.path;
 }
 
 void ConversionPipeline::Work() {

@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -42,8 +44,20 @@ class ConversionPipeline {
   void AddReport(const std::string& path);
   // A folder that could not be searched: a "FileError" line in its place.
   void AddUnreadableFolder(const std::string& folder, const std::string& reason);
-  // Waits for every report and returns the counts.
+  // Waits for every report and returns the counts so far. Reports may be
+  // added again afterwards.
   ConversionTotals Finish();
+
+  // The data file a report's conversion writes, as the message lines name it.
+  std::string DataFileFor(const std::string& path) const;
+
+  // Tells, for a report whose data file was just written, which other report
+  // (as given) wrote the file it replaced earlier in this run, if one did.
+  // Called in order, on the thread that adds reports.
+  using EarlierWriter = std::function<std::optional<std::string>(const std::string& path)>;
+  // Replaces the pipeline's own list of the data files written, which holds
+  // every path of the run, by the caller's knowledge.
+  void SetEarlierWriter(EarlierWriter earlier_writer) { earlier_writer_ = std::move(earlier_writer); }
 
  private:
   struct Item {
@@ -77,6 +91,7 @@ class ConversionPipeline {
   // The data files written so far in this run (case folded) and the report
   // each came from, as given.
   std::unordered_map<std::string, std::string> written_from_;
+  EarlierWriter earlier_writer_;  // when set, in place of written_from_
 
   // Used with one worker only: everything happens on the caller's thread.
   std::unique_ptr<data_conv::DataConvRecord> own_record_;

@@ -10,6 +10,7 @@
 #include "batch/library_command.h"
 #include "batch/progress.h"
 #include "batch/usage.h"
+#include "batch/watch_command.h"
 #include "common/temporary_files.h"
 
 #ifndef CORVANE_VERSION
@@ -22,8 +23,11 @@ constexpr const char* kHelp =
     "Usage: corvane-convert COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  data --dest DIR [--jobs N] [--] PATH...\n"
+    "  data --dest DIR [--jobs N] [--changed] [--] PATH...\n"
     "                            convert report files (epatemp.txt) into data files\n"
+    "  watch --dest DIR [--interval SECONDS] [--settle SECONDS] [--once] [--jobs N]\n"
+    "        [--] FOLDER...\n"
+    "                            keep DIR converted while reports appear and change\n"
     "  library LIBRARY [--out FILE]\n"
     "                            convert a method library (lib8261.ini) into a PC library\n"
     "\n"
@@ -69,9 +73,12 @@ int main(int argc, char** argv) {
     status = batch::RunDataCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
   } else if (command == "library") {
     status = batch::RunLibraryCommand(args, std::cout, std::cerr);
+  } else if (command == "watch") {
+    status = batch::RunWatchCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
   } else {
     return batch::UsageError(std::cerr, "unknown command " + command);
   }
-  if (common::temporary_files::Interrupted() != 0) common::temporary_files::EndAsInterrupted();
+  // A stop request is how watch ends: for it, a normal end.
+  if (common::temporary_files::Interrupted() != 0 && command != "watch") common::temporary_files::EndAsInterrupted();
   return status == batch::kExitOk ? Flushed() : status;
 }

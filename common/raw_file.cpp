@@ -26,6 +26,7 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 // Links followed before a chain counts as a loop, as the kernel counts.
 [[maybe_unused]] constexpr int kMaxLinks = 40;
 constexpr const char* kNotRegular = "Not a regular file";
+constexpr long long kNanosecondsPerSecond = 1000000000;
 }  // namespace
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
@@ -68,6 +69,8 @@ Attributes AttributesOf(const std::string& path) {
   if (_stat64(path.c_str(), &status) != 0) return attributes;
   attributes.exists = true;
   attributes.regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+  attributes.size = static_cast<long long>(status.st_size);
+  attributes.modified = static_cast<long long>(status.st_mtime) * kNanosecondsPerSecond;
   return attributes;
 }
 
@@ -138,6 +141,8 @@ Attributes AttributesOf(const std::string& path) {
   attributes.mode = status.st_mode & 07777;
   attributes.owner = status.st_uid;
   attributes.group = status.st_gid;
+  attributes.size = static_cast<long long>(status.st_size);
+  attributes.modified = static_cast<long long>(status.st_mtim.tv_sec) * kNanosecondsPerSecond + status.st_mtim.tv_nsec;
   return attributes;
 }
 

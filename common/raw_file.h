@@ -37,9 +37,11 @@ struct Attributes {
   unsigned mode = 0;  // permission bits
   long long owner = -1;
   long long group = -1;
+  long long size = 0;      // bytes
+  long long modified = 0;  // last change of the content, in nanoseconds since 1970 (whole seconds on Windows)
 };
 // The attributes of the file `path` names, following links; exists is
-// false when there is none.
+// false when there is none. One file status call.
 Attributes AttributesOf(const std::string& path);
 // Gives the file `fd` the permission bits, and where allowed the owner and
 // group, of `attributes`.

@@ -113,8 +113,8 @@ TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
   }
   const auto help = RunData({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--] PATH..."), std::string::npos);
-  for (const char* option : {"--dest DIR", "--jobs N", "--  ", "--help"}) {
+  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH..."), std::string::npos);
+  for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--  ", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 #include "batch/up_to_date.h"
@@ -14,7 +13,8 @@ namespace batch {
 
 namespace {
 
-constexpr std::int64_t kConverted = std::numeric_limits<std::int64_t>::min();
+// `since` of a report converted, or taken as converted: nothing to wait for.
+constexpr std::uint64_t kSettled = (std::uint64_t{1} << 62) - 1;
 
 // 64-bit FNV-1a. Two of 100,000 paths share a hash with a chance of about
 // one in 4 * 10^9; the watcher would then take them for one report.
@@ -67,6 +67,9 @@ std::uint64_t ContentHash(const std::string& path) {
   if (n < 0) return 0;
   return hash.Value() == 0 ? 1 : hash.Value();
 }
+
+// A clock time as `since` holds it.
+std::uint64_t Since(std::int64_t now) { return static_cast<std::uint64_t>(now > 0 ? now : 0); }
 
 std::string AbsoluteFolder(const std::string& folder) {
   std::error_code error;
@@ -138,12 +141,13 @@ ReportWatcher::Key ReportWatcher::KeyOf(std::size_t folder, const std::string& p
 }
 
 ReportWatcher::Table::iterator ReportWatcher::Find(const Key& key) {
-  const auto it = std::lower_bound(table_.begin(), table_.end(), key, ByKey{});
-  return it != table_.end() && it->key == key ? it : table_.end();
+  const auto end = table_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  const auto it = std::lower_bound(table_.begin(), end, key, ByKey{});
+  return it != end && it->key == key ? it : table_.end();
 }
 
 std::pair<ReportWatcher::Table::iterator, ReportWatcher::Table::iterator> ReportWatcher::Group(std::uint64_t data_key) {
-  return std::equal_range(table_.begin(), table_.end(), data_key, ByDataKey{});
+  return std::equal_range(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>(sorted_), data_key, ByDataKey{});
 }
 
 bool ReportWatcher::Visit(std::size_t folder, const std::string& path, LookCounts& counts) {
@@ -156,7 +160,7 @@ bool ReportWatcher::Visit(std::size_t folder, const std::string& path, LookCount
   std::string data_file;
   const Key key = KeyOf(folder, path, data_file);
   const std::uint64_t seen = StatusHash(status);
-
+  const std::uint64_t look = look_ & 1;
   const auto found = Find(key);
   if (found == table_.end()) {
     // Met for the first time: at start, or back with a folder that was away.
@@ -164,37 +168,37 @@ bool ReportWatcher::Visit(std::size_t folder, const std::string& path, LookCount
     ++counts.statuses;
     const bool converted = DataFileIsNewer(data_file, status.modified);
     if (!converted) ++counts.waiting;
-    added_.push_back(Entry{key, seen, 0, converted ? kConverted : now, look_, false});
+    table_.push_back(Entry{key, seen, 0, (converted ? kSettled : Since(now)) & kSettled, look & 1, 0});
     return true;
   }
   Entry& entry = *found;
-  if (entry.look == look_) return true;  // a folder given twice: once a look
-  entry.look = look_;
+  if (entry.look == look) return true;  // a folder given twice: once a look
+  entry.look = look & 1;
   const auto [group_begin, group_end] = Group(key.data_key);
   if (group_end - group_begin > 1) shared_paths_.try_emplace(key, path);
 
   if (seen != entry.seen) {
     entry.seen = seen;
-    entry.since = now;
+    entry.since = Since(now) & kSettled;
     ++counts.waiting;
     return true;
   }
-  if (entry.since == kConverted) return true;
-  if (now - entry.since < settings_.settle.count()) {
+  if (entry.since == kSettled) return true;
+  if (now - static_cast<std::int64_t>(entry.since) < settings_.settle.count()) {
     ++counts.waiting;
     return true;
   }
   // The line for a replaced data file names the report that wrote it: wait
   // one look for its path if it was not at hand.
   for (auto other = group_begin; other != group_end; ++other) {
-    if (other->writer && other->key != key && shared_paths_.count(other->key) == 0) {
+    if (other->writer != 0 && other->key != key && shared_paths_.count(other->key) == 0) {
       ++counts.held;
       return true;
     }
   }
   const std::uint64_t content = ContentHash(path);
   ++counts.reads;
-  entry.since = kConverted;
+  entry.since = kSettled;
   if (content != 0 && content == entry.content) return true;
   entry.content = content;
   ++counts.converted;
@@ -224,30 +228,32 @@ std::optional<std::string> ReportWatcher::EarlierWriter(const std::string& path)
   std::optional<std::string> earlier;
   const auto [group_begin, group_end] = Group(key.data_key);
   for (auto other = group_begin; other != group_end; ++other) {
-    if (!other->writer || other == entry) continue;
-    other->writer = false;
+    if (other->writer == 0 || other == entry) continue;
+    other->writer = 0;
     if (const auto known = shared_paths_.find(other->key); known != shared_paths_.end()) earlier = known->second;
   }
-  entry->writer = true;
+  entry->writer = 1;
   if (group_end - group_begin > 1) shared_paths_.try_emplace(key, path);
   if (on_written_) on_written_(path);
   return earlier;
 }
 
 void ReportWatcher::EndLook(bool complete) {
-  // A report this look did not find is forgotten, unless the look was cut short.
-  if (complete) std::erase_if(table_, [&](const Entry& entry) { return entry.look != look_; });
-  if (!added_.empty()) {
-    std::sort(added_.begin(), added_.end(), ByKey{});
-    added_.erase(std::unique(added_.begin(), added_.end(), [](const Entry& a, const Entry& b) { return a.key == b.key; }),
-                 added_.end());
-    const auto middle = static_cast<std::ptrdiff_t>(table_.size());
-    table_.reserve(table_.size() + added_.size() + table_.size() / 8);
-    table_.insert(table_.end(), added_.begin(), added_.end());
-    std::inplace_merge(table_.begin(), table_.begin() + middle, table_.end(), ByKey{});
-    Table().swap(added_);
+  // The reports new in this look are sorted in.
+  const auto middle = table_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  std::sort(middle, table_.end(), ByKey{});
+  table_.erase(std::unique(middle, table_.end(), [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+               table_.end());
+  std::inplace_merge(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>(sorted_), table_.end(), ByKey{});
+  // A report this look did not find is forgotten, unless the look was cut
+  // short; then each counts as found, so that the next look finds it anew.
+  const std::uint64_t look = look_ & 1;
+  if (complete) {
+    std::erase_if(table_, [&](const Entry& entry) { return entry.look != look; });
+  } else {
+    for (Entry& entry : table_) entry.look = look & 1;
   }
-  if (table_.capacity() > table_.size() + table_.size() / 4 + 64) table_.shrink_to_fit();
+  sorted_ = table_.size();
   // Paths are kept only while another report shares the data file's name.
   for (auto it = shared_paths_.begin(); it != shared_paths_.end();) {
     const auto [group_begin, group_end] = Group(it->first.data_key);

@@ -4,7 +4,7 @@
 // and again after each later change, but never twice for the same bytes.
 //
 // A look over unchanged reports costs one file status call each and reads
-// nothing. No path is held per report, only hashes (48 bytes a report), so
+// nothing. No path is held per report, only hashes (40 bytes a report), so
 // memory stays small with 100,000 reports; only reports whose data files
 // share a name keep their path, for the line that tells when one replaces
 // the data file of another.
@@ -77,11 +77,13 @@ class ReportWatcher {
     Key key;
     std::uint64_t seen = 0;     // size and modification time at the last look, hashed
     std::uint64_t content = 0;  // the bytes last converted, hashed; 0 when not known
-    std::int64_t since = 0;     // when `seen` was first met (clock ms), or kConverted
-    std::uint32_t look = 0;     // the last look that found it
-    bool writer = false;        // the last to write its data file in this run
+    std::uint64_t since : 62;   // when `seen` was first met (clock ms), or kSettled
+    std::uint64_t look : 1;     // the last look that found it, odd or even
+    std::uint64_t writer : 1;   // the last to write its data file in this run
   };
-  using Table = std::vector<Entry>;
+  // A deque grows without copying itself; reports met for the first time go
+  // to its end during a look and are sorted in after it.
+  using Table = std::deque<Entry>;
 
   bool Visit(std::size_t folder, const std::string& path, LookCounts& counts);
   void FolderUnreadable(const std::string& folder, const std::string& reason);
@@ -98,9 +100,9 @@ class ReportWatcher {
   const std::function<bool()> stop_requested_;
   std::function<void(const std::string&)> on_written_;
 
-  Table table_;   // sorted by key
-  Table added_;   // first met in the current look
-  std::uint32_t look_ = 0;
+  Table table_;              // sorted by key up to sorted_, then the reports new in this look
+  std::size_t sorted_ = 0;
+  std::uint64_t look_ = 0;
   std::deque<Key> in_flight_;  // reports handed to the conversion and not yet written out, in order
   std::map<Key, std::string> shared_paths_;  // reports whose data file name another report shares
   std::set<std::string> unreadable_;         // folders that could not be listed at the last look

@@ -3,7 +3,8 @@
 # with mingw-w64 (preset mingw), runs the tests under wine, then converts the
 # fixture reports with corvane-convert.exe through Windows paths (backslashes,
 # a drive letter, and forward slashes once) and compares every data file and
-# the message lines byte for byte with what the Linux build writes.
+# the message lines byte for byte with what the Linux build writes; then the
+# same with one pass of watch, and a second pass that converts nothing.
 # Console programs only: wine runs headless, no X server needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -97,5 +98,27 @@ cmp "$scratch/expected.err" "$scratch/windows/all.err" || {
   fail "the message lines differ"
 }
 [ -s "$scratch/windows/one.err" ] && fail "Windows: unexpected messages: $(cat "$scratch/windows/one.err")"
+
+step "watch --once"
+# One pass over the folder writes what data writes, with the same line; a
+# second pass finds every data file newer than its report and converts nothing.
+mkdir -p "$scratch/windows/watch"
+# Windows keeps whole seconds: reports older than a second, so that their data
+# files are newer.
+find "$in" -type f -exec touch -d '1 hour ago' {} +
+status=0
+"$wine" "$windows_exe" watch --once --settle 0 --dest "$(winpath "$scratch/windows/watch")" "$(winpath "$in/0309A")" \
+  2>"$scratch/windows/watch.err" || status=$?
+[ "$status" = 1 ] || fail "Windows: the watch pass ended with status $status"
+for name in $(cd "$scratch/linux/all" && ls); do
+  cmp "$scratch/linux/all/$name" "$scratch/windows/watch/$name" || fail "watch/$name differs"
+done
+[ "$(cd "$scratch/windows/watch" && ls | wc -l)" = 3 ] || fail "the watch pass did not convert three reports"
+cmp "$scratch/expected.err" "$scratch/windows/watch.err" || fail "the watch pass gave other lines than data"
+status=0
+"$wine" "$windows_exe" watch --once --settle 0 --dest "$(winpath "$scratch/windows/watch")" "$(winpath "$in/0309A")" \
+  2>"$scratch/windows/watch-again.err" || status=$?
+[ "$status" = 0 ] && [ ! -s "$scratch/windows/watch-again.err" ] ||
+  fail "Windows: the second watch pass converted again (status $status): $(cat "$scratch/windows/watch-again.err")"
 
 echo "windows-test: the Windows build passes its tests and writes the same bytes as the Linux build"

@@ -187,6 +187,7 @@ TEST(ReportWatcher, AFolderThatGoesAwayGivesOneLineAndIsWatchedUntilItIsBack) {
   TempDir dir;
   Put(dir, "share/seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
   Put(dir, "share/seq/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  for (const char* report : {"share/seq/S1.D/epatemp.txt", "share/seq/S2.D/epatemp.txt"}) Age(dir.File(report), -3600s);
   Watch watch(dir, {"share"}, 0s);
   watch.LookAt(0s);
   EXPECT_EQ(watch.LookAt(1s).converted, 2);

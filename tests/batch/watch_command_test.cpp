@@ -28,9 +28,12 @@ WatchRun RunWatch(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
+// A report written an hour ago: its data file, written now, is newer also
+// where times are whole seconds (Windows).
 void Put(const TempDir& dir, const std::string& relative, const std::string& bytes) {
   fs::create_directories((dir.Path() / relative).parent_path());
   test_support::WriteBytes(dir.File(relative), bytes);
+  fs::last_write_time(dir.File(relative), fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {

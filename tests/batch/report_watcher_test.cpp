@@ -160,11 +160,10 @@ TEST(ReportWatcher, AtStartAndWithDataChangedOnlyNewAndChangedReportsAreConverte
   }
 
   // data --changed passes over the same reports: only B, changed again, is converted.
-  for (const char* name : {"A", "C", "D"}) {
-    Age(dir.File(std::string("seq/") + name + ".D/epatemp.txt"), -3600s);
+  for (const char* name : {"A", "B", "C", "D"}) {
+    Age(dir.File(std::string("seq/") + name + ".D/epatemp.txt"), std::string(name) == "B" ? 60s : -3600s);
     Age(dir.File(std::string("out/") + name + ".txt"), -30s);
   }
-  Age(dir.File("seq/B.D/epatemp.txt"), 60s);
   const auto times = [&] {
     std::map<std::string, fs::file_time_type> result;
     for (const char* name : {"A", "B", "C", "D"}) result[name] = fs::last_write_time(dir.File(std::string("out/") + name + ".txt"));
@@ -229,8 +228,9 @@ TEST(ReportWatcher, AFolderThatGoesAwayGivesOneLineAndIsWatchedUntilItIsBack) {
 TEST(ReportWatcher, SaysWhenADataFileWrittenFromAnotherReportIsReplaced) {
   TempDir dir;
   Watch watch(dir, {"tree"}, 0s);
-  const std::string a = dir.File("tree/a/S1.D/epatemp.txt");
-  const std::string b = dir.File("tree/b/S1.D/epatemp.txt");
+  // As the folder walk names them, with the system's separators.
+  const std::string a = (dir.Path() / fs::path("tree/a/S1.D/epatemp.txt").make_preferred()).string();
+  const std::string b = (dir.Path() / fs::path("tree/b/S1.D/epatemp.txt").make_preferred()).string();
   const std::string line_a = "Message: File: " + a + " replaces the data file " + watch.out + kSep + "S1.txt written from " + b + "\n";
   const std::string line_b = "Message: File: " + b + " replaces the data file " + watch.out + kSep + "S1.txt written from " + a + "\n";
   auto look = [&, when = 0s]() mutable {

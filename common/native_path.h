@@ -1,0 +1,22 @@
+// The one place where the program's UTF-8 texts meet the system's own
+// encoding: UTF-16 on Windows, bytes as they are on POSIX. Every path that
+// reaches std::filesystem or a system call goes through here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// UTF-8 to UTF-16 and back. A byte sequence that is not UTF-8 is not lost:
+// each such byte becomes U+FFFD on the way in, and an unpaired surrogate
+// becomes U+FFFD on the way out.
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+
+// A filesystem path from a UTF-8 text, and the UTF-8 text of a path.
+std::filesystem::path ToPath(std::string_view utf8);
+std::string FromPath(const std::filesystem::path& path);
+
+}  // namespace common

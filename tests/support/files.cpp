@@ -23,7 +23,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 std::string Fixture(const std::string& relative) {
   const char* root = std::getenv("CORVANE_FIXTURES");
-  return (std::filesystem::path(root != nullptr ? root : "tests/fixtures") / relative).string();
+  return (std::filesystem::path(root != nullptr ? root : "tests/fixtures") / relative).make_preferred().string();
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& folder) {

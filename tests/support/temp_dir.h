@@ -14,9 +14,10 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
-  // The folder's path with a trailing '/', as a destination folder is held.
-  std::string Folder() const { return path_.string() + "/"; }
-  std::string File(const std::string& relative) const { return (path_ / relative).string(); }
+  // The folder's path with a trailing separator, as a destination folder is
+  // held.
+  std::string Folder() const { return path_.string() + static_cast<char>(std::filesystem::path::preferred_separator); }
+  std::string File(const std::string& relative) const { return (path_ / relative).make_preferred().string(); }
 
  private:
   std::filesystem::path path_;

@@ -226,6 +226,38 @@ TEST_P(DesktopProgram, ConvertsTwoReportsAndEndsWithZero) {
   EXPECT_EQ(desktop.WaitForExit(), 0U);
 }
 
+// The manifest (visual styles, DPI awareness, long paths), the icon and the
+// version, as Windows reads them off the file.
+TEST(DesktopProgramFile, CarriesItsManifestIconAndVersion) {
+  const char* program = std::getenv("CORVANE_DESKTOP_PROGRAM");
+  ASSERT_NE(program, nullptr);
+  const std::wstring path = common::Widen(program);
+  HMODULE image = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr);
+  HRSRC manifest = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(manifest, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(image, manifest)));
+  const std::string text(bytes, SizeofResource(image, manifest));
+  for (const char* wanted : {"Microsoft.Windows.Common-Controls", "<dpiAware", "<longPathAware"}) {
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+  }
+  EXPECT_NE(FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr);  // RT_GROUP_ICON
+  FreeLibrary(image);
+
+  DWORD ignored = 0;
+  std::vector<char> version(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+  ASSERT_FALSE(version.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+  wchar_t* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(version.data(), L"\\StringFileInfo\\040904B0\\ProductName",
+                             reinterpret_cast<void**>(&value), &length));
+  EXPECT_EQ(common::Narrow(value), "CorvaneConvert");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>((CORVANE_VERSION_MAJOR << 16) | CORVANE_VERSION_MINOR));
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, DesktopProgram,
                          ::testing::Values(Folders{"Plain", "A0309001.D", "A0309002.D", "out"}),
                          [](const auto& test) { return std::string(test.param.name); });

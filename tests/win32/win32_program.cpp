@@ -107,9 +107,8 @@ std::string SamplePath(const std::string& name) {
   while (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) relative.erase(0, 1);
   if (relative.size() >= 2 && relative[1] == ':') relative.erase(0, 2);
   while (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) relative.erase(0, 1);
-  std::string path = common::FromPath(SampleRoot());
+  std::string path = common::FromPath(SampleRoot()) + '\\';
   for (const char c : relative) path += c == '/' ? '\\' : c;
-  if (relative.empty()) path += '\\';
   return path;
 }
 

@@ -9,6 +9,7 @@
 #include "batch/progress.h"
 #include "batch/report_walk.h"
 #include "batch/usage.h"
+#include "common/native_path.h"
 
 namespace batch {
 
@@ -76,7 +77,7 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   auto unreadable_folder = [&](const std::string&) { pipeline.AddUnreadableFolder(); };
   for (const std::string& path : paths) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(common::ToPath(path), error)) {
       WalkReports(path, convert, unreadable_folder);
     } else {
       convert(path);

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/native_path.h"
+
 namespace batch {
 
 namespace fs = std::filesystem;
@@ -36,16 +38,16 @@ void WalkReports(const std::string& folder, const std::function<void(const std::
   // folder names, orders them as their full paths compare byte by byte.
   std::vector<Entry> entries;
   std::error_code error;
-  fs::directory_iterator it(fs::path(folder), error);
+  fs::directory_iterator it(common::ToPath(folder), error);
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::directory_entry& item = *it;
     std::error_code status_error;
     const bool is_folder = item.is_directory(status_error) && !item.is_symlink(status_error);
-    const std::string name = item.path().filename().string();
+    const std::string name = common::FromPath(item.path().filename());
     if (!is_folder && !IsReportFileName(name)) continue;
     Entry entry;
     entry.key = is_folder ? name + static_cast<char>(fs::path::preferred_separator) : name;
-    entry.path = item.path().string();
+    entry.path = common::FromPath(item.path());
     entry.folder = is_folder;
     entries.push_back(std::move(entry));
   }

@@ -111,11 +111,26 @@ std::filesystem::path ToPath(std::string_view utf8) { return std::filesystem::pa
 
 std::string FromPath(const std::filesystem::path& path) { return Narrow(path.native()); }
 
+std::wstring SystemPath(std::string_view utf8) {
+  constexpr std::size_t kMaxPath = 260;
+  std::wstring path = Widen(utf8);
+  if (path.size() < kMaxPath || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  const std::filesystem::path given(path);
+  if (!given.is_absolute()) return path;
+  // The extended form is taken literally: backslashes only, no "." or ".."
+  // parts.
+  const std::wstring normal = given.lexically_normal().native();
+  if (normal.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC" + normal.substr(1);
+  return L"\\\\?\\" + normal;
+}
+
 #else
 
 std::filesystem::path ToPath(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
 
 std::string FromPath(const std::filesystem::path& path) { return path.native(); }
+
+std::string SystemPath(std::string_view utf8) { return std::string(utf8); }
 
 #endif
 

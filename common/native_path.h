@@ -19,4 +19,10 @@ std::string Narrow(std::wstring_view utf16);
 std::filesystem::path ToPath(std::string_view utf8);
 std::string FromPath(const std::filesystem::path& path);
 
+// A path as the system's file calls take it (_wopen, _wremove, rename): on
+// Windows UTF-16, and an absolute path of MAX_PATH characters or more in its
+// extended form (\\?\C:\... or \\?\UNC\server\...), which the system takes
+// at any length; on POSIX the bytes as they are.
+std::filesystem::path::string_type SystemPath(std::string_view utf8);
+
 }  // namespace common

@@ -1,5 +1,7 @@
 #include "common/raw_file.h"
 
+#include "common/native_path.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -23,7 +25,7 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 int OpenForReading(const std::string& path) {
 #if defined(_WIN32)
-  return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+  return _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
 #else
   return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
@@ -31,7 +33,7 @@ int OpenForReading(const std::string& path) {
 
 int CreateNew(const std::string& path, bool& exists) {
 #if defined(_WIN32)
-  const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const int fd = _wopen(SystemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
@@ -101,6 +103,12 @@ bool Close(int fd) {
 #endif
 }
 
-void Remove(const std::string& path) { std::remove(path.c_str()); }
+void Remove(const std::string& path) {
+#if defined(_WIN32)
+  _wremove(SystemPath(path).c_str());
+#else
+  std::remove(path.c_str());
+#endif
+}
 
 }  // namespace common::raw_file

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/file_error.h"
+#include "common/native_path.h"
 #include "common/raw_file.h"
 
 namespace common {
@@ -78,7 +79,7 @@ std::string FolderOf(const std::string& path) {
 
 void Replace(const std::string& temporary, const std::string& target) {
   std::error_code error;
-  std::filesystem::rename(temporary, target, error);
+  std::filesystem::rename(SystemPath(temporary), SystemPath(target), error);
   if (error) {
     raw_file::Remove(temporary);
     throw FileError("cannot replace " + target);

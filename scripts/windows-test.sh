@@ -77,7 +77,10 @@ if [ -d /usr/share/wine/fonts ]; then
 fi
 "$wineserver" -w
 # One wine server for every run below, instead of one started per program.
+# Its services start now, holding no test's output open (ctest would wait
+# for them to close it).
 "$wineserver" -p >/dev/null 2>&1 || true
+"$wine" wineboot >/dev/null 2>&1 </dev/null || fail "wine does not start"
 
 step "mingw build"
 cmake --preset mingw >/dev/null
@@ -98,6 +101,21 @@ for exe in "$gui_exe" "$windows_exe"; do
 done
 grep -q 'user32' <<<"$(x86_64-w64-mingw32-objdump -p "$gui_exe" | tr 'A-Z' 'a-z')" ||
   fail "CorvaneConvert.exe does not use the Win32 windows"
+
+step "screenshots"
+shots="$scratch/shots"
+mkdir -p "$shots"
+"$wine" "$build/tools/corvane-screenshots.exe" "$(winpath "$shots")" || fail "the screenshot tour failed"
+for shot in "Form1.png 477 x 145" "Form2.png 503 x 446" "Form3.png 351 x 218"; do
+  set -- $shot
+  file "$shots/$1" | grep -q "PNG image data, $2 x $4" || fail "$1: $(file "$shots/$1")"
+done
+if [ "$update_docs" = 1 ]; then
+  cp "$shots/Form1.png" docs/windows-main-menu.png
+  cp "$shots/Form2.png" docs/windows-data-conversion.png
+  cp "$shots/Form3.png" docs/windows-library-conversion.png
+  echo "screenshots: docs/windows-main-menu.png docs/windows-data-conversion.png docs/windows-library-conversion.png"
+fi
 
 step "tests under wine"
 ctest --preset mingw -j "$jobs"
@@ -166,21 +184,6 @@ cmp "$scratch/expected.err" "$scratch/windows/all.err" || {
   fail "the message lines differ"
 }
 [ -s "$scratch/windows/one.err" ] && fail "Windows: unexpected messages: $(cat "$scratch/windows/one.err")"
-
-step "screenshots"
-shots="$scratch/shots"
-mkdir -p "$shots"
-"$wine" "$build/tools/corvane-screenshots.exe" "$(winpath "$shots")" || fail "the screenshot tour failed"
-for shot in "Form1.png 477 x 145" "Form2.png 503 x 446" "Form3.png 351 x 218"; do
-  set -- $shot
-  file "$shots/$1" | grep -q "PNG image data, $2 x $4" || fail "$1: $(file "$shots/$1")"
-done
-if [ "$update_docs" = 1 ]; then
-  cp "$shots/Form1.png" docs/windows-main-menu.png
-  cp "$shots/Form2.png" docs/windows-data-conversion.png
-  cp "$shots/Form3.png" docs/windows-library-conversion.png
-  echo "screenshots: docs/windows-main-menu.png docs/windows-data-conversion.png docs/windows-library-conversion.png"
-fi
 
 step "installer and portable zip"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

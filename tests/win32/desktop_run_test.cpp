@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,8 @@ struct Folders {
   std::string destination;
 };
 
+void PrintTo(const Folders& folders, std::ostream* os) { *os << folders.name; }
+
 class DesktopProgram : public ::testing::TestWithParam<Folders> {};
 
 TEST_P(DesktopProgram, ConvertsTwoReportsAndEndsWithZero) {
@@ -259,7 +262,11 @@ TEST(DesktopProgramFile, CarriesItsManifestIconAndVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DesktopProgram,
-                         ::testing::Values(Folders{"Plain", "A0309001.D", "A0309002.D", "out"}),
+                         ::testing::Values(Folders{"Plain", "A0309001.D", "A0309002.D", "out"},
+                                           // German, Polish and Japanese names, through the dialogs, the
+                                           // boxes' texts and every file call.
+                                           Folders{"OutsideAscii", "Köln Ühlenbrück.D", "Łódź próbka źdźbło.D",
+                                                   "出力 Ausgabe"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "common/native_path.h"
 #include "lib_conv/default_library_name.h"
 #include "tests/lib_conv/method_library_text.h"
 #include "tests/support/files.h"
@@ -142,6 +143,21 @@ TEST_F(LibraryWindow, ANonLibraryIsToldAboutAndTheSaveDialogComesAllTheSame) {
   EXPECT_EQ(p.MessageTexts(), (std::vector<std::string>{common::NotValidText(other)}));
   EXPECT_EQ(SaveRequests().size(), 1U);
   EXPECT_EQ(test_support::ReadBytes(output), kTitle);
+}
+
+// Names outside ASCII (German, Polish, Japanese) in the library's folder and
+// the output's name: read and written as they are.
+TEST_F(LibraryWindow, NamesOutsideAsciiReadAndWriteAsOthers) {
+  const std::string folder = dir.File("Methoden Łódź Köln 日本語.m");
+  std::filesystem::create_directories(common::ToPath(folder));
+  const std::string named = folder + static_cast<char>(std::filesystem::path::preferred_separator) + "lib8261.ini";
+  test_support::WriteBytes(named, test_support::ReadBytes(library));
+  const std::string out = dir.File("PC-Bibliothek Świętokrzyskie 出力.txt");
+  Pick(named);
+  EXPECT_EQ(p.ShownText(w.RichEdit1), named);
+  Generate(out);
+  EXPECT_TRUE(p.ui.messages.empty()) << p.MessageTexts().front();
+  EXPECT_EQ(test_support::ReadBytes(out), kTwoEntries);
 }
 
 TEST_F(LibraryWindow, ExitAndBackKeepsThePick) {

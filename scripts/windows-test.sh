@@ -185,6 +185,63 @@ cmp "$scratch/expected.err" "$scratch/windows/all.err" || {
 }
 [ -s "$scratch/windows/one.err" ] && fail "Windows: unexpected messages: $(cat "$scratch/windows/one.err")"
 
+step "names outside ASCII and long paths"
+# German, Polish and Japanese names in the report folders, the destination
+# and the library's paths, through the wide command line and every file call;
+# then a destination deeper than MAX_PATH. Same bytes and same names as the
+# Linux build.
+uni="$scratch/unicode"
+mkdir -p "$uni/in/Messreihe Köln 測定/Köln Ühlenbrück.D" "$uni/in/Messreihe Köln 測定/Łódź próbka źdźbło.D" \
+  "$uni/in/Messreihe Köln 測定/日本語サンプル.D" "$uni/linux/Ausgabe Łódź 出力" "$uni/windows/Ausgabe Łódź 出力"
+cp tests/fixtures/reports/0309A/A0309001.D/epatemp.txt "$uni/in/Messreihe Köln 測定/Köln Ühlenbrück.D/"
+cp tests/fixtures/reports/0309A/A0309002.D/EPATEMP.TXT "$uni/in/Messreihe Köln 測定/Łódź próbka źdźbło.D/"
+cp tests/fixtures/reports/0309A/A0309003.D/epatemp.txt "$uni/in/Messreihe Köln 測定/日本語サンプル.D/"
+status=0
+"$linux_exe" data --dest "$uni/linux/Ausgabe Łódź 出力" "$uni/in" 2>"$uni/linux.err" || status=$?
+[ "$status" = 1 ] || fail "Linux: the run in folders outside ASCII ended with status $status"
+status=0
+"$wine" "$windows_exe" data --dest "$(winpath "$uni/windows/Ausgabe Łódź 出力")" "$(winpath "$uni/in")" \
+  2>"$uni/windows.err" || status=$?
+[ "$status" = 1 ] || fail "Windows: the run in folders outside ASCII ended with status $status"
+compare_folders "$uni/linux/Ausgabe Łódź 出力" "$uni/windows/Ausgabe Łódź 出力" "names outside ASCII"
+[ "$(ls "$uni/windows/Ausgabe Łódź 出力" | wc -l)" = 3 ] || fail "names outside ASCII: not three data files"
+expected_messages "$uni/linux.err" "$uni/in" >"$uni/expected.err"
+cmp "$uni/expected.err" "$uni/windows.err" || fail "names outside ASCII: the message lines differ"
+
+library_dir="$uni/HPchem/1/Methods/Ärztliche Prüfung Łódź 日本.m/8261dir"
+mkdir -p "$library_dir"
+{
+  printf '[info]\nformat=8261\n'
+  for i in 1 2; do
+    printf '[cmpd]\nname=Chlorbenzol-%s\nra=%s.25\nrtb=%s.5\nresp=1.0\nion=91\nkind......a\nvalue=1%s\n' "$i" "$i" "$i" "$i"
+    for q in 8 9 10 11 12 13 14 15; do printf 'q%s=0\n' "$q"; done
+  done
+} >"$library_dir/lib8261.ini"
+"$linux_exe" library "$library_dir/lib8261.ini" --out "$uni/linux/PC-Bibliothek Świętokrzyskie 出力.txt" ||
+  fail "Linux: the library outside ASCII gave a message"
+"$wine" "$windows_exe" library "$(winpath "$library_dir/lib8261.ini")" \
+  --out "$(winpath "$uni/windows/PC-Bibliothek Świętokrzyskie 出力.txt")" ||
+  fail "Windows: the library outside ASCII gave a message"
+cmp "$uni/linux/PC-Bibliothek Świętokrzyskie 出力.txt" "$uni/windows/PC-Bibliothek Świętokrzyskie 出力.txt" ||
+  fail "the PC library outside ASCII differs"
+
+# A destination of more than 260 characters: the extended path form.
+deep="$scratch/long"
+for part in 1 2 3 4 5 6; do deep="$deep/Sehr langer Ordnername für die Ausgabe Nummer $part"; done
+mkdir -p "$deep"
+[ "${#deep}" -gt 260 ] || fail "the long destination is only ${#deep} characters"
+"$wine" "$windows_exe" data --dest "$(winpath "$deep")" "$(winpath "$report1")" ||
+  fail "Windows: the long destination gave a message"
+cmp "$deep/A0309001.txt" tests/fixtures/reports/expected/A0309001.txt || fail "the data file under the long path differs"
+
+# On a console the lines are written wide and show every name as it is.
+mkdir -p "$uni/console"
+if command -v script >/dev/null; then
+  script -qec "'$wine' '$windows_exe' data --dest '$(winpath "$uni/console")' '$(winpath "$uni/in/Messreihe Köln 測定/日本語サンプル.D/epatemp.txt")'" \
+    /dev/null >"$uni/console.log" 2>&1 || true
+  grep -q '日本語サンプル.D' "$uni/console.log" || fail "the console does not show the name: $(cat "$uni/console.log")"
+fi
+
 step "installer and portable zip"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 package=CorvaneConvert-$version-win64

@@ -1,8 +1,13 @@
 #include "batch/conversion_pipeline.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "common/messages.h"
+#include "common/native_path.h"
+#include "common/path_text.h"
+#include "common/temporary_files.h"
 #include "data_conv/convert_report_file.h"
 #include "data_conv/output_name.h"
 
@@ -10,11 +15,13 @@ namespace batch {
 
 namespace {
 
-std::string FoldCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+// The path without "." and ".." steps, from the root: "epatemp.txt" in a data
+// folder names its data file after that folder, as a full path would.
+std::string FullPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(common::ToPath(path), error);
+  if (error) return path;
+  return common::FromPath(absolute.lexically_normal());
 }
 
 }  // namespace
@@ -22,7 +29,7 @@ std::string FoldCase(std::string text) {
 ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers, std::ostream& err,
                                        Progress& progress)
     : destination_(std::move(destination)),
-      window_(16 * static_cast<std::size_t>(workers < 1 ? 1 : workers)),
+      max_queued_(16 * static_cast<std::size_t>(workers < 1 ? 1 : workers)),
       err_(err),
       progress_(progress) {
   if (workers <= 1) {
@@ -48,17 +55,19 @@ ConversionPipeline::~ConversionPipeline() {
 void ConversionPipeline::AddReport(const std::string& path) {
   Item item;
   item.path = path;
+  item.full_path = FullPath(path);
+  item.data_file = data_conv::DataFilePath(destination_, item.full_path);
   // Output names that differ only in case may be one file on Windows.
-  item.output_key = FoldCase(data_conv::DataFilePath(destination_, path));
+  item.output_key = common::AsciiLower(item.data_file);
   Add(std::move(item));
 }
 
-void ConversionPipeline::AddUnreadableFolder() {
+void ConversionPipeline::AddUnreadableFolder(const std::string& folder, const std::string& reason) {
   Item item;
   item.is_report = false;
   item.done = true;
   std::ostringstream line;
-  platform::ConsoleBackend(line).MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
+  platform::ConsoleBackend(line).FileErrorBox(folder, reason);
   item.message_lines = line.str();
   item.messages = 1;
   Add(std::move(item));
@@ -70,7 +79,7 @@ void ConversionPipeline::Add(Item item) {
   if (own_record_ && item.is_report) Convert(*own_record_, *own_ui_, own_lines_, item);
   head_done_.wait(lock, [&] {
     EmitFinished(lock);
-    return items_.size() < window_;
+    return items_.size() < max_queued_;
   });
   items_.push_back(std::move(item));
   if (own_record_) {
@@ -91,21 +100,28 @@ ConversionTotals ConversionPipeline::Finish() {
 
 void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui,
                                  std::ostringstream& lines, Item& item) {
+  item.done = true;
+  // After a stop request the reports still queued are passed over.
+  if (common::temporary_files::Interrupted() != 0) return;
   lines.str({});
   const long long before = ui.MessageCount();
-  record.InputFiles[1] = item.path;
+  const long long file_errors_before = ui.FileErrorCount();
+  record.InputFiles[1] = item.full_path;
   record.CurrentFile = 1;
   data_conv::ConvertReportFile(record, item.path, ui);
   item.message_lines = lines.str();
   item.messages = ui.MessageCount() - before;
-  item.done = true;
+  // Every failure to read the report or write its data file is a FileError.
+  item.wrote = ui.FileErrorCount() == file_errors_before;
 }
 
 void ConversionPipeline::EmitFinished(std::unique_lock<std::mutex>&) {
   while (!items_.empty() && items_.front().done) {
-    const Item& item = items_.front();
+    Item& item = items_.front();
     if (item.is_report) {
+      if (item.wrote) NoteReplacement(item);
       ++totals_.reports;
+      if (item.wrote) ++totals_.data_files_written;
       progress_.Report(totals_.reports, item.path);
       if (item.messages > 0) ++totals_.reports_with_notices;
     }
@@ -115,6 +131,18 @@ void ConversionPipeline::EmitFinished(std::unique_lock<std::mutex>&) {
     if (next_to_start_ > 0) --next_to_start_;
   }
   err_.flush();
+}
+
+void ConversionPipeline::NoteReplacement(Item& item) {
+  auto [earlier, first] = written_from_.try_emplace(item.output_key, item.path);
+  if (first) return;
+  std::ostringstream line;
+  platform::ConsoleBackend(line).MessageBox(
+      "File:\n" + item.path + "\nreplaces the data file " + item.data_file + " written from " + earlier->second,
+      common::kMessageCaption, platform::MB_OK);
+  item.message_lines += line.str();
+  ++item.messages;
+  earlier->second = item.path;
 }
 
 void ConversionPipeline::Work() {

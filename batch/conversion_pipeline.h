@@ -1,19 +1,20 @@
 // Converts reports on several threads while everything the user sees stays
 // exactly as a one-by-one conversion gives it: message lines and progress in
 // the order the reports were added, and of two reports writing the same data
-// file, the later one's file is the one left.
+// file, the later one's file is the one left, with a line that says so.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <ostream>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/progress.h"
@@ -24,6 +25,7 @@ namespace batch {
 
 struct ConversionTotals {
   long long reports = 0;
+  long long data_files_written = 0;
   long long reports_with_notices = 0;
   long long messages = 0;
 };
@@ -36,10 +38,10 @@ class ConversionPipeline {
   ConversionPipeline(const ConversionPipeline&) = delete;
   ConversionPipeline& operator=(const ConversionPipeline&) = delete;
 
-  // The next report, in order.
+  // The next report, in order, by its path as given.
   void AddReport(const std::string& path);
-  // A folder that could not be searched: a "FileError" box in its place.
-  void AddUnreadableFolder();
+  // A folder that could not be searched: a "FileError" line in its place.
+  void AddUnreadableFolder(const std::string& folder, const std::string& reason);
   // Waits for every report and returns the counts.
   ConversionTotals Finish();
 
@@ -47,9 +49,12 @@ class ConversionPipeline {
   struct Item {
     std::uint64_t index = 0;
     bool is_report = true;
-    std::string path;
-    std::string output_key;  // the data file the report writes, case folded
+    std::string path;       // as given: the message lines name it so
+    std::string full_path;  // absolute and normal: the data file is named from it
+    std::string data_file;  // where its data file goes, as the messages name it
+    std::string output_key;  // the data file, case folded
     bool done = false;
+    bool wrote = false;  // its data file was written
     std::string message_lines;
     long long messages = 0;
   };
@@ -61,12 +66,17 @@ class ConversionPipeline {
                       Item& item);
   // Writes out the finished items at the head of the queue; lock held.
   void EmitFinished(std::unique_lock<std::mutex>& lock);
+  // The line for a data file that replaces one written earlier in this run.
+  void NoteReplacement(Item& item);
 
   const std::string destination_;
-  const std::size_t window_;
+  const std::size_t max_queued_;  // items added and not yet written out
   std::ostream& err_;
   Progress& progress_;
   ConversionTotals totals_;
+  // The data files written so far in this run (case folded) and the report
+  // each came from, as given.
+  std::unordered_map<std::string, std::string> written_from_;
 
   // Used with one worker only: everything happens on the caller's thread.
   std::unique_ptr<data_conv::DataConvRecord> own_record_;

@@ -7,29 +7,38 @@
 #include "batch/arguments.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/progress.h"
-#include "batch/report_walk.h"
 #include "batch/usage.h"
 #include "common/native_path.h"
+#include "common/path_text.h"
+#include "common/temporary_files.h"
+#include "data_conv/find_reports.h"
 
 namespace batch {
 
 namespace {
 
 constexpr const char* kDataHelp =
-    "Usage: corvane-convert data --dest DIR PATH...\n"
+    "Usage: corvane-convert data --dest DIR [--jobs N] [--] PATH...\n"
     "\n"
     "Converts report files (epatemp.txt) into data files in DIR, one per report,\n"
     "named after the report's data folder. Each PATH is a report file, or a folder\n"
     "searched recursively for files named epatemp.txt (any case), taken in sorted\n"
-    "path order.\n"
+    "path order. Inside a folder, links to folders are not followed and links to\n"
+    "files are. Only regular files are read. A data file is never written over a\n"
+    "report. When a later report's data file replaces one written earlier in the\n"
+    "same run, a line says so.\n"
     "\n"
     "Every notice is printed as one line on standard error. Exit status: 0 when\n"
-    "there was no notice, 1 when there was at least one, 2 for a usage error.\n"
+    "there was no notice, 1 when there was at least one, 2 for a usage error or a\n"
+    "destination that cannot be used (nothing is converted then).\n"
     "\n"
     "Options:\n"
-    "  --dest DIR   the folder the data files are written into\n"
+    "  --dest DIR   the folder the data files are written into; made, with its\n"
+    "               parents, if it does not exist\n"
     "  --jobs N     convert on N threads (default: the number of cores, at most 4);\n"
-    "               the results and messages are the same for every N\n";
+    "               the results and messages are the same for every N\n"
+    "  --           the arguments after it are paths, even if they begin with -\n"
+    "  --help       show this help\n";
 
 constexpr const char* kJobsWanted = "a number from 1 to 256";
 
@@ -44,8 +53,16 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
   return result.ec == std::errc() && result.ptr == end && jobs >= 1 && jobs <= 256;
 }
 
-bool EndsInSeparator(const std::string& path) {
-  return !path.empty() && (path.back() == '/' || path.back() == '\\');
+// Makes the destination folder if it does not exist; the problem with it,
+// or nothing when it can take data files.
+std::string PrepareDestination(const std::string& destination) {
+  std::error_code error;
+  const std::filesystem::path folder = common::ToPath(destination);
+  if (std::filesystem::is_directory(folder, error)) return {};
+  if (std::filesystem::exists(folder, error)) return "not a folder";
+  std::filesystem::create_directories(folder, error);
+  if (error) return error.message();
+  return {};
 }
 
 }  // namespace
@@ -68,23 +85,34 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   const std::vector<std::string>& paths = parsed.positional;
   if (paths.empty()) return UsageError(err, "no report or folder given");
 
+  if (const std::string problem = PrepareDestination(destination); !problem.empty()) {
+    err << "corvane-convert: cannot write data files into " << destination << ": " << problem << '\n' << std::flush;
+    return kExitUsage;
+  }
+  // What a run stopped outright left behind goes now.
+  common::temporary_files::RemoveStale(destination);
+
   Progress progress_lines(err, progress);
-  ConversionPipeline pipeline(EndsInSeparator(destination)
-                                  ? destination
-                                  : destination + static_cast<char>(std::filesystem::path::preferred_separator),
+  ConversionPipeline pipeline(common::EndsInPathSeparator(destination) ? destination
+                                                                       : destination + common::kSystemSeparator,
                               jobs, err, progress_lines);
-  auto convert = [&](const std::string& path) { pipeline.AddReport(path); };
-  auto unreadable_folder = [&](const std::string&) { pipeline.AddUnreadableFolder(); };
+  // A stop request ends the search; what is in hand is finished.
+  auto convert = [&](const std::string& path) {
+    pipeline.AddReport(path);
+    return common::temporary_files::Interrupted() == 0;
+  };
+  auto unreadable_folder = [&](const std::string& folder, const std::string& reason) {
+    pipeline.AddUnreadableFolder(folder, reason);
+  };
   for (const std::string& path : paths) {
     std::error_code error;
-    if (std::filesystem::is_directory(common::ToPath(path), error)) {
-      WalkReports(path, convert, unreadable_folder);
-    } else {
-      convert(path);
-    }
+    const bool go_on = std::filesystem::is_directory(common::ToPath(path), error)
+                           ? data_conv::FindReports(path, convert, unreadable_folder)
+                           : convert(path);
+    if (!go_on) break;
   }
   const ConversionTotals totals = pipeline.Finish();
-  progress_lines.Summary(totals.reports, totals.reports_with_notices);
+  progress_lines.Summary(totals.reports, totals.data_files_written, totals.reports_with_notices);
   return totals.messages == 0 ? kExitOk : kExitNotices;
 }
 

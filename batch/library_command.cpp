@@ -24,9 +24,16 @@ constexpr const char* kLibraryHelp =
     "Without --out the file is named after the method folder: for\n"
     "HPchem\\1\\Methods\\All.m\\8261dir\\lib8261.ini it is HPchem\\1\\Methods\\All.txt. A path\n"
     "with fewer than two separators ('\\' or '/') gives library.txt beside the library.\n"
+    "A library that cannot be read or is not valid writes nothing, and FILE is never\n"
+    "the library itself.\n"
     "\n"
     "Every notice is printed as one line on standard error. Exit status: 0 when\n"
-    "there was no notice, 1 when there was at least one, 2 for a usage error.\n";
+    "there was no notice, 1 when there was at least one, 2 for a usage error.\n"
+    "\n"
+    "Options:\n"
+    "  --out FILE   the PC library to write\n"
+    "  --           the arguments after it are paths, even if they begin with -\n"
+    "  --help       show this help\n";
 
 }  // namespace
 
@@ -45,14 +52,14 @@ int RunLibraryCommand(const std::vector<std::string>& args, std::ostream& out, s
   if (libraries.size() > 1) return UsageError(err, "give one library only");
 
   // What Generate PC Library does for a picked file, with FILE as the answer
-  // of the save dialog.
+  // of the save dialog; a library that gives a notice writes nothing.
   platform::ConsoleBackend ui(err);
   auto record = std::make_unique<lib_conv::LibraryRecord>();
   record->LibraryPath = libraries.front();
   record->LibrarySelected = 1;
-  ui.QueueDialogAnswer(output ? *output : lib_conv::DefaultLibraryNameFor(record->LibraryPath));
+  const std::string target = output ? *output : lib_conv::DefaultLibraryNameFor(record->LibraryPath);
   lib_conv::ReadMethodLibrary(*record, ui);
-  lib_conv::WritePcLibrary(*record, ui);
+  if (ui.MessageCount() == 0) lib_conv::WritePcLibraryFile(*record, target, ui);
   return ui.MessageCount() == 0 ? kExitOk : kExitNotices;
 }
 

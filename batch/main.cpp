@@ -1,6 +1,9 @@
 // corvane-convert: the conversions of the desktop program, for whole folders.
+#include <cerrno>
+#include <csignal>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "batch/progress.h"
 #include "batch/usage.h"
 #include "common/native_path.h"
+#include "common/temporary_files.h"
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "0.0.0"
@@ -21,7 +25,8 @@ constexpr const char* kHelp =
     "Usage: corvane-convert COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  data --dest DIR PATH...   convert report files (epatemp.txt) into data files\n"
+    "  data --dest DIR [--jobs N] [--] PATH...\n"
+    "                            convert report files (epatemp.txt) into data files\n"
     "  library LIBRARY [--out FILE]\n"
     "                            convert a method library (lib8261.ini) into a PC library\n"
     "\n"
@@ -29,21 +34,46 @@ constexpr const char* kHelp =
     "  --help       show this help (also after a command)\n"
     "  --version    show the version\n";
 
+// Standard output, flushed: 0, or 1 with a line on standard error when the
+// text could not be written (a full device, a closed pipe).
+int Flushed() {
+  std::cout.flush();
+  if (std::cout) return batch::kExitOk;
+  const int error = errno;
+  std::cerr << "corvane-convert: cannot write to standard output: " << std::generic_category().message(error) << '\n';
+  return batch::kExitNotices;
+}
+
 int Run(std::vector<std::string> args) {
+#if defined(SIGPIPE)
+  // A closed pipe on standard error must not end a batch halfway: the lines
+  // are lost, the conversion goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  // Ctrl-C or a kill ends a batch after the reports in hand, with no
+  // temporary file left.
+  common::temporary_files::StopOnInterrupt();
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kHelp;
-    return batch::kExitOk;
+    return Flushed();
   }
   if (command == "--version") {
     std::cout << "corvane-convert " << CORVANE_VERSION << '\n';
-    return batch::kExitOk;
+    return Flushed();
   }
-  if (command == "data") return batch::RunDataCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
-  if (command == "library") return batch::RunLibraryCommand(args, std::cout, std::cerr);
-  return batch::UsageError(std::cerr, "unknown command " + command);
+  int status = batch::kExitUsage;
+  if (command == "data") {
+    status = batch::RunDataCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
+  } else if (command == "library") {
+    status = batch::RunLibraryCommand(args, std::cout, std::cerr);
+  } else {
+    return batch::UsageError(std::cerr, "unknown command " + command);
+  }
+  if (common::temporary_files::Interrupted() != 0) common::temporary_files::EndAsInterrupted();
+  return status == batch::kExitOk ? Flushed() : status;
 }
 
 }  // namespace

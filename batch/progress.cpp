@@ -21,10 +21,12 @@ void Progress::Report(long long position, const std::string& path) {
   if (enabled_) out_ << "[" << position << "] " << path << '\n' << std::flush;
 }
 
-void Progress::Summary(long long reports, long long with_notices) {
+void Progress::Summary(long long reports, long long data_files_written, long long with_notices) {
   if (!enabled_) return;
-  out_ << reports << (reports == 1 ? " report" : " reports") << " converted, " << with_notices
-       << (with_notices == 1 ? " report" : " reports") << " with notices\n"
+  const long long wrote_nothing = reports - data_files_written;
+  out_ << reports << (reports == 1 ? " report" : " reports") << ": " << data_files_written
+       << (data_files_written == 1 ? " data file" : " data files") << " written, " << with_notices << " with notices, "
+       << wrote_nothing << " wrote nothing\n"
        << std::flush;
 }
 

@@ -14,7 +14,8 @@ class Progress {
   Progress(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
 
   void Report(long long position, const std::string& path);
-  void Summary(long long reports, long long with_notices);
+  // "3 reports: 2 data files written, 1 with notices, 1 wrote nothing"
+  void Summary(long long reports, long long data_files_written, long long with_notices);
 
  private:
   std::ostream& out_;

@@ -12,8 +12,10 @@ constexpr std::size_t kRawChunk = 64 * 1024;
 }
 
 LineReader::LineReader(const std::string& path)
-    : fd_(raw_file::OpenForReading(path)), path_(path), raw_(std::make_unique_for_overwrite<char[]>(kRawChunk)) {
-  if (fd_ == raw_file::kInvalid) throw FileError("cannot open " + path);
+    : path_(path), raw_(std::make_unique_for_overwrite<char[]>(kRawChunk)) {
+  std::string reason;
+  fd_ = raw_file::OpenForReading(path_, reason);
+  if (fd_ == raw_file::kInvalid) throw FileError(path_, reason);
 }
 
 LineReader::~LineReader() {
@@ -25,7 +27,7 @@ void LineReader::Rewind() {
   raw_pos_ = 0;
   // A file that fitted the first chunk is read again from memory.
   if (raw_from_start_ && raw_at_end_) return;
-  if (!raw_file::SeekToStart(fd_)) throw FileError("cannot seek in " + path_);
+  if (!raw_file::SeekToStart(fd_)) throw FileError(path_, raw_file::LastErrorText());
   raw_end_ = 0;
   raw_at_end_ = false;
   raw_from_start_ = true;
@@ -34,7 +36,7 @@ void LineReader::Rewind() {
 void LineReader::Close() {
   const int fd = fd_;
   fd_ = raw_file::kInvalid;
-  if (fd != raw_file::kInvalid && !raw_file::Close(fd)) throw FileError("cannot close " + path_);
+  if (fd != raw_file::kInvalid && !raw_file::Close(fd)) throw FileError(path_, raw_file::LastErrorText());
 }
 
 // Makes at least one more raw byte available; false at the end of the file.
@@ -48,7 +50,7 @@ bool LineReader::Refill() {
     raw_from_start_ = false;
   }
   const long long n = raw_file::Read(fd_, raw_.get() + raw_end_, kRawChunk - raw_end_);
-  if (n < 0) throw FileError("cannot read " + path_);
+  if (n < 0) throw FileError(path_, raw_file::LastErrorText());
   if (n == 0) {
     raw_at_end_ = true;
     return false;

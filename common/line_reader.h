@@ -1,5 +1,5 @@
-// Reads a file as a text stream of the Windows C runtime reads it, one piece
-// of a line at a time, the way fgets fills a 100-byte buffer.
+// Reads a file as the Windows C runtime reads a text stream, one piece of a
+// line at a time, the way fgets fills a 100-byte buffer.
 //
 // - CR LF on disk becomes one LF; any other CR is kept. The same on every
 //   platform. NUL and Ctrl-Z are ordinary bytes.
@@ -22,7 +22,8 @@ class LineReader {
   static constexpr std::size_t kBufferSize = 100;
   static constexpr std::size_t kMaxPiece = kBufferSize - 1;
 
-  // Opens `path` for reading, positioned at its start. Throws FileError.
+  // Opens the regular file `path` for reading, positioned at its start.
+  // Throws FileError.
   explicit LineReader(const std::string& path);
   ~LineReader();
   LineReader(const LineReader&) = delete;
@@ -45,9 +46,9 @@ class LineReader {
  private:
   bool Refill();
 
-  int fd_;
   std::string path_;
   std::unique_ptr<char[]> raw_;
+  int fd_ = -1;  // opened last, so that nothing can throw after it
   std::size_t raw_pos_ = 0;
   std::size_t raw_end_ = 0;
   bool raw_at_end_ = false;

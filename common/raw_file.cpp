@@ -1,18 +1,22 @@
 #include "common/raw_file.h"
 
-#include "common/native_path.h"
-
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <string>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+
+#include <filesystem>
+
+#include "common/native_path.h"
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,22 +25,90 @@ namespace common::raw_file {
 namespace {
 // The largest single transfer both platforms take.
 constexpr std::size_t kMaxTransfer = 1u << 30;
+// Links followed before a chain counts as a loop, as the kernel counts.
+[[maybe_unused]] constexpr int kMaxLinks = 40;
+constexpr const char* kNotRegular = "Not a regular file";
 }  // namespace
 
-int OpenForReading(const std::string& path) {
+std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+std::string LastErrorText() { return ErrorText(errno); }
+
 #if defined(_WIN32)
-  return _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
-#else
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
+
+int OpenForReading(const std::string& path, std::string& reason) {
+  const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    reason = LastErrorText();
+    return kInvalid;
+  }
+  struct _stat64 status {};
+  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+    reason = (status.st_mode & _S_IFMT) == _S_IFDIR ? ErrorText(EISDIR) : std::string(kNotRegular);
+    _close(fd);
+    return kInvalid;
+  }
+  return fd;
 }
 
 int CreateNew(const std::string& path, bool& exists) {
-#if defined(_WIN32)
   const int fd = _wopen(SystemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  exists = fd < 0 && errno == EEXIST;
+  return fd;
+}
+
+int CreateUnnamed(const std::string& /*folder*/) { return kInvalid; }
+
+bool LinkUnnamed(int /*fd*/, const std::string& /*path*/, bool& exists) {
+  exists = false;
+  return false;
+}
+
+Attributes AttributesOf(const std::string& path) {
+  Attributes attributes;
+  struct _stat64 status {};
+  if (_wstat64(SystemPath(path).c_str(), &status) != 0) return attributes;
+  attributes.exists = true;
+  attributes.regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+  return attributes;
+}
+
+void Apply(int /*fd*/, const Attributes& /*attributes*/) {}
+
+std::string FinalPath(const std::string& path) { return path; }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(SystemPath(a), SystemPath(b), error) && !error;
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(SystemPath(from), SystemPath(to), error);
+  if (error) errno = error.value();
+  return !error;
+}
+
 #else
+
+int OpenForReading(const std::string& path, std::string& reason) {
+  // Not blocking: a pipe without a writer would wait for one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    reason = LastErrorText();
+    return kInvalid;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    reason = S_ISDIR(status.st_mode) ? ErrorText(EISDIR) : std::string(kNotRegular);
+    ::close(fd);
+    return kInvalid;
+  }
+  return fd;
+}
+
+int CreateNew(const std::string& path, bool& exists) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
   exists = fd < 0 && errno == EEXIST;
   return fd;
 }
@@ -59,6 +131,64 @@ bool LinkUnnamed([[maybe_unused]] int fd, [[maybe_unused]] const std::string& pa
   return false;
 }
 
+Attributes AttributesOf(const std::string& path) {
+  Attributes attributes;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return attributes;
+  attributes.exists = true;
+  attributes.regular = S_ISREG(status.st_mode);
+  attributes.mode = status.st_mode & 07777;
+  attributes.owner = status.st_uid;
+  attributes.group = status.st_gid;
+  return attributes;
+}
+
+void Apply(int fd, const Attributes& attributes) {
+  if (!attributes.exists) return;
+  // Owner and group first: changing them clears the set-id bits. Where the
+  // owner cannot be given, the group may still be.
+  const auto owner = static_cast<uid_t>(attributes.owner);
+  const auto group = static_cast<gid_t>(attributes.group);
+  if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+  (void)::fchmod(fd, static_cast<mode_t>(attributes.mode));
+}
+
+std::string FinalPath(const std::string& path) {
+  std::string current = path;
+  for (int followed = 0; followed < kMaxLinks; ++followed) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256), '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+      if (n < 0) return current;
+      if (static_cast<std::size_t>(n) < target.size()) {
+        target.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    if (target.empty() || target.front() != '/') {
+      // Relative to the folder holding the link.
+      const auto slash = current.find_last_of('/');
+      target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+    current = std::move(target);
+  }
+  return current;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+#endif
+
 long long Read(int fd, char* buffer, std::size_t size) {
   if (size > kMaxTransfer) size = kMaxTransfer;
   for (;;) {
@@ -80,7 +210,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     const long long n = ::write(fd, data, chunk);
 #endif
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
   }

@@ -1,59 +1,76 @@
 #include "common/text_file_writer.h"
 
-#include <atomic>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "common/file_error.h"
-#include "common/native_path.h"
+#include "common/path_text.h"
 #include "common/raw_file.h"
+#include "common/temporary_files.h"
 
 namespace common {
 
 namespace {
 
-std::atomic<long long> g_write_fault{-1};
-
-#if defined(_WIN32)
-constexpr const char* kSeparators = "\\/";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
-std::string TemporaryName(const std::string& target) {
-  static std::atomic<unsigned> sequence{0};
-  return target + ".~" + std::to_string(sequence.fetch_add(1)) + ".tmp";
+std::string FolderOf(const std::string& path) {
+  const auto separator = path.find_last_of(kSystemSeparators);
+  if (separator == std::string::npos) return ".";
+  return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
 }
 
-// Creates a new file beside the target that did not exist before.
-int CreateTemporary(const std::string& target, std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = TemporaryName(target);
-    bool exists = false;
-    const int fd = raw_file::CreateNew(name, exists);
-    if (fd != raw_file::kInvalid) return fd;
-    if (!exists) break;
+// The name of a temporary file beside the target. It is registered before
+// the file gets it, so that a stop by signal at any later point removes the
+// file; once created, it is removed on failure too.
+class NamedTemporary {
+ public:
+  NamedTemporary(const std::string& folder, std::string target)
+      : path_(temporary_files::NewName(folder)), target_(std::move(target)), registration_(path_) {}
+  ~NamedTemporary() {
+    if (created_ && !moved_) raw_file::Remove(path_);
   }
-  throw FileError("cannot create a file beside " + target);
-}
+  NamedTemporary(const NamedTemporary&) = delete;
+  NamedTemporary& operator=(const NamedTemporary&) = delete;
 
-void WriteAll(int fd, std::string_view bytes) {
-  const long long fault = g_write_fault.exchange(-1);
-  if (fault >= 0 && static_cast<unsigned long long>(fault) < bytes.size()) {
-    (void)raw_file::WriteAll(fd, bytes.data(), static_cast<std::size_t>(fault));
-    throw FileError("write failed");
+  const std::string& Path() const { return path_; }
+  // The file has the name now. From a stop request on, it is removed again:
+  // whatever the stop leaves, it is not this file.
+  void Created(const std::string& shown_target) {
+    created_ = true;
+    if (temporary_files::Interrupted() != 0) throw FileError(shown_target, "interrupted");
   }
-  if (!raw_file::WriteAll(fd, bytes.data(), bytes.size())) throw FileError("write failed");
-}
+
+  // Gives the file the target's name.
+  void MoveToTarget(const std::string& shown_target) {
+    if (!raw_file::Rename(path_, target_)) throw FileError(shown_target, raw_file::LastErrorText());
+    moved_ = true;
+  }
+
+ private:
+  std::string path_;
+  std::string target_;
+  temporary_files::Registration registration_;
+  bool created_ = false;
+  bool moved_ = false;
+};
+
+// Closes a descriptor unless it was handed on.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ != raw_file::kInvalid) raw_file::Close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  bool Close() { return raw_file::Close(std::exchange(fd_, raw_file::kInvalid)); }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
-void InjectWriteFaultForTesting(long long bytes) { g_write_fault = bytes; }
-
 TextFileWriter::TextFileWriter(std::string target) : target_(std::move(target)) {}
-
-TextFileWriter::~TextFileWriter() = default;
 
 void TextFileWriter::Write(std::string_view text) {
   std::size_t start = 0;
@@ -66,85 +83,61 @@ void TextFileWriter::Write(std::string_view text) {
 }
 
 void TextFileWriter::Commit() {
-  if (!CommitUnnamed()) CommitNamed();
-}
+  const std::string target = raw_file::FinalPath(target_);
+  const raw_file::Attributes existing = raw_file::AttributesOf(target);
+  const std::string folder = FolderOf(target);
+  auto fail = [this] { throw FileError(target_, raw_file::LastErrorText()); };
 
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  const auto separator = path.find_last_of(kSeparators);
-  if (separator == std::string::npos) return ".";
-  return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
-}
-
-void Replace(const std::string& temporary, const std::string& target) {
-  std::error_code error;
-  std::filesystem::rename(SystemPath(temporary), SystemPath(target), error);
-  if (error) {
-    raw_file::Remove(temporary);
-    throw FileError("cannot replace " + target);
-  }
-}
-
-}  // namespace
-
-// The temporary file has no name until it is complete, so nothing is left
-// behind even if the program is stopped halfway. False when the platform
-// offers no such file; nothing has happened then.
-bool TextFileWriter::CommitUnnamed() {
-  const int fd = raw_file::CreateUnnamed(FolderOf(target_));
-  if (fd == raw_file::kInvalid) return false;
-  try {
-    WriteAll(fd, content_);
-  } catch (...) {
-    raw_file::Close(fd);
-    throw;
-  }
-  bool exists = false;
-  if (raw_file::LinkUnnamed(fd, target_, exists)) {
-    if (!raw_file::Close(fd)) {
-      raw_file::Remove(target_);  // no file had the name before
-      throw FileError("close failed");
+  // Unnamed until complete: a stop at any point before the name is given
+  // leaves nothing behind.
+  Descriptor unnamed(raw_file::CreateUnnamed(folder));
+  if (unnamed.Get() != raw_file::kInvalid) {
+    if (!raw_file::WriteAll(unnamed.Get(), content_.data(), content_.size())) fail();
+    bool exists = existing.exists;
+    if (!exists) {
+      if (raw_file::LinkUnnamed(unnamed.Get(), target, exists)) {
+        if (!unnamed.Close()) {
+          const std::string reason = raw_file::LastErrorText();
+          raw_file::Remove(target);  // no file had the name before
+          throw FileError(target_, reason);
+        }
+        return;
+      }
+      if (!exists) fail();
     }
-    return true;
+    // A file has the name: the new one gets a temporary name, then replaces it.
+    raw_file::Apply(unnamed.Get(), existing);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      NamedTemporary temporary(folder, target);
+      bool taken = false;
+      if (raw_file::LinkUnnamed(unnamed.Get(), temporary.Path(), taken)) {
+        temporary.Created(target_);
+        if (!unnamed.Close()) fail();
+        temporary.MoveToTarget(target_);
+        return;
+      }
+      if (!taken) fail();
+    }
+    fail();
   }
-  if (!exists) {
-    raw_file::Close(fd);
-    return false;
-  }
-  // The target exists: name the file beside it, then rename it over it.
-  std::string temporary;
-  bool linked = false;
-  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-    temporary = TemporaryName(target_);
-    linked = raw_file::LinkUnnamed(fd, temporary, exists);
-    if (!linked && !exists) break;
-  }
-  const bool closed = raw_file::Close(fd);
-  if (!linked) throw FileError("cannot create a file beside " + target_);
-  if (!closed) {
-    raw_file::Remove(temporary);
-    throw FileError("close failed");
-  }
-  Replace(temporary, target_);
-  return true;
-}
 
-void TextFileWriter::CommitNamed() {
-  std::string temporary;
-  const int fd = CreateTemporary(target_, temporary);
-  try {
-    WriteAll(fd, content_);
-  } catch (...) {
-    raw_file::Close(fd);
-    raw_file::Remove(temporary);
-    throw;
+  // Where the system has no unnamed files: a named temporary file throughout.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    NamedTemporary temporary(folder, target);
+    bool taken = false;
+    Descriptor fd(raw_file::CreateNew(temporary.Path(), taken));
+    if (fd.Get() == raw_file::kInvalid) {
+      if (taken) continue;
+      fail();
+    }
+    temporary.Created(target_);
+    if (!raw_file::WriteAll(fd.Get(), content_.data(), content_.size())) fail();
+    raw_file::Apply(fd.Get(), existing);
+    if (!fd.Close()) fail();
+    temporary.MoveToTarget(target_);
+    return;
   }
-  if (!raw_file::Close(fd)) {
-    raw_file::Remove(temporary);
-    throw FileError("close failed");
-  }
-  Replace(temporary, target_);
+  fail();
 }
 
 }  // namespace common

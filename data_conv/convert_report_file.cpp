@@ -1,6 +1,5 @@
 #include "data_conv/convert_report_file.h"
 
-#include <exception>
 #include <string_view>
 
 #include "common/line_reader.h"
@@ -10,6 +9,7 @@
 #include "data_conv/header_parse.h"
 #include "data_conv/row_parse.h"
 #include "data_conv/write_data_file.h"
+#include "platform/file_error_box.h"
 
 namespace data_conv {
 
@@ -92,11 +92,11 @@ void ConvertReportFile(DataConvRecord& record, const std::string& path, platform
       if (!reached_marker) ShowMessage(ui, "End of file:\n" + path + "\nreached before expected");
     }
     reader.Close();
-  } catch (const std::exception&) {
+  } catch (...) {
     // A report that cannot be read writes no data file, so that an earlier
     // good one of the same name survives.
     record.InCompoundTable = 0;
-    ui.MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
+    platform::ShowFileError(ui, path);
     return;
   }
   WriteDataFile(record, ui);

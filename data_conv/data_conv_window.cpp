@@ -1,11 +1,16 @@
 #include "data_conv/data_conv_window.h"
 
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 
 #include "common/messages.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "data_conv/convert_report_file.h"
+#include "data_conv/find_reports.h"
+#include "platform/file_error_box.h"
 
 namespace data_conv {
 
@@ -109,7 +114,7 @@ void TForm2::Button6Click(TObject* /*Sender*/) {
     const auto cut = static_cast<long long>(kFolderPresetName.size());
     common::Delete(folder, length - cut + 1, cut);
   } catch (...) {
-    ShowFileError();
+    platform::ShowFileError(Application().GetBackend(), {});
     return;
   }
   Record.DestinationFolder = std::move(folder);
@@ -125,8 +130,19 @@ void TForm2::Button4Click(TObject* /*Sender*/) {
 }
 
 void TForm2::FormDropFiles(TObject* /*Sender*/, const std::vector<std::string>& Files) {
+  // Each file as Add file adds it; a folder gives the reports in it, as the
+  // batch command finds them. The first one refused ends the drop.
+  auto add = [this](const std::string& file) {
+    return AddInputFile([&file]() -> std::optional<std::string> { return file; }) != AddResult::Refused;
+  };
+  auto unreadable = [this](const std::string& folder, const std::string& reason) {
+    Application().GetBackend().FileErrorBox(folder, reason);
+  };
   for (const std::string& file : Files) {
-    if (AddInputFile([&file]() -> std::optional<std::string> { return file; }) == AddResult::Refused) return;
+    std::error_code error;
+    const bool go_on =
+        std::filesystem::is_directory(common::ToPath(file), error) ? FindReports(file, add, unreadable) : add(file);
+    if (!go_on) return;
   }
 }
 
@@ -146,7 +162,7 @@ TForm2::AddResult TForm2::AddInputFile(const std::function<std::optional<std::st
   try {
     if (std::optional<std::string> picked = ask()) slot = std::move(*picked);
   } catch (...) {
-    ShowFileError();
+    platform::ShowFileError(Application().GetBackend(), {});
   }
   if (slot.empty()) {
     --Record.FileCount;
@@ -191,8 +207,5 @@ void TForm2::FormClose(TObject* Sender, TCloseAction& Action) {
 
 void TForm2::ShowMessage(const char* text) { Application().MessageBox(text, common::kMessageCaption, platform::MB_OK); }
 
-void TForm2::ShowFileError() {
-  Application().MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
-}
 
 }  // namespace data_conv

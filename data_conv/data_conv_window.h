@@ -48,8 +48,9 @@ class TForm2 : public platform::forms::TForm {
   void Button1Click(platform::forms::TObject* Sender);
   // Closing from the title bar returns to the main menu as Exit does.
   void FormClose(platform::forms::TObject* Sender, platform::forms::TCloseAction& Action);
-  // Dropped files are added one after the other as Add file adds them; the
-  // first one refused ends the drop.
+  // Dropped files are added one after the other as Add file adds them, and
+  // the reports found in a dropped folder likewise; the first one refused
+  // ends the drop.
   void FormDropFiles(platform::forms::TObject* Sender, const std::vector<std::string>& Files);
 
   void ClearAll();
@@ -59,7 +60,6 @@ class TForm2 : public platform::forms::TForm {
   // Add file with the name taken from `ask` (nothing: no name given).
   AddResult AddInputFile(const std::function<std::optional<std::string>()>& ask);
   void ShowMessage(const char* text);
-  void ShowFileError();
 };
 
 }  // namespace data_conv

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,8 @@ Result Generate(lib_conv::LibraryRecord& record, std::string_view bytes) {
   record.LibraryPath = Library().string();
   record.LibrarySelected = 1;
   platform::HeadlessBackend ui;
-  ui.QueueDialogAnswer(output.string());
   lib_conv::ReadMethodLibrary(record, ui);
-  lib_conv::WritePcLibrary(record, ui);
+  lib_conv::WritePcLibrary(record, [](const std::string&) { return std::optional<std::string>(output.string()); }, ui);
 
   fuzz::Require(record.CompoundCount >= 0 && record.CompoundCount <= lib_conv::kLibrarySlots,
                 "CompoundCount stays within the slots");

@@ -98,6 +98,23 @@ Seeds LineSeeds() {
   return seeds;
 }
 
+// Every distinct line of the report seeds, one seed each.
+Seeds ReportLines() {
+  Seeds seeds;
+  for (const auto& [name, bytes] : Reports()) {
+    std::size_t start = 0;
+    for (int n = 0; start < bytes.size() && n < 40; ++n) {
+      std::size_t end = bytes.find('\n', start);
+      if (end == std::string::npos) end = bytes.size();
+      std::string line = bytes.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      seeds.emplace_back(name + "-" + std::to_string(n), line);
+      start = end + 1;
+    }
+  }
+  return seeds;
+}
+
 bool WriteSeeds(const fs::path& folder, const Seeds& seeds) {
   fs::create_directories(folder);
   for (const auto& [name, bytes] : seeds) {
@@ -123,6 +140,7 @@ int main(int argc, char** argv) {
                   WriteSeeds(root / "fuzz_method_library", Libraries()) &&
                   WriteSeeds(root / "fuzz_data_file_name", ReportPaths()) &&
                   WriteSeeds(root / "fuzz_default_library_name", LibraryPaths()) &&
-                  WriteSeeds(root / "fuzz_line_reader", LineSeeds());
+                  WriteSeeds(root / "fuzz_line_reader", LineSeeds()) &&
+                  WriteSeeds(root / "fuzz_line_parsers", ReportLines());
   return ok ? 0 : 1;
 }

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
+#include "common/path_text.h"
 #include "common/text.h"
 
 namespace lib_conv {
 
 namespace {
 
-constexpr const char* kSeparators = "\\/";
 constexpr const char* kFallbackName = "library.txt";
 
 long long Length(const std::string& text) { return static_cast<long long>(text.size()); }
@@ -17,8 +17,8 @@ long long Length(const std::string& text) { return static_cast<long long>(text.s
 
 std::string DefaultLibraryNameFor(const std::string& library_path) {
   std::string name = library_path;
-  const std::size_t last = common::LastDelimiter(kSeparators, name);
-  const std::size_t second = last == 0 ? 0 : common::LastDelimiter(kSeparators, std::string_view(name).substr(0, last - 1));
+  const std::size_t last = common::LastDelimiter(common::kPathSeparators, name);
+  const std::size_t second = last == 0 ? 0 : common::LastDelimiter(common::kPathSeparators, std::string_view(name).substr(0, last - 1));
   if (second == 0) {
     // Fewer than two separators: a file beside the library (its folder is
     // empty for a bare file name).

@@ -1,11 +1,13 @@
 #include "lib_conv/lib_conv_window.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "common/messages.h"
 #include "lib_conv/read_method_library.h"
 #include "lib_conv/write_pc_library.h"
+#include "platform/file_error_box.h"
 
 namespace lib_conv {
 
@@ -62,7 +64,8 @@ TForm3::TForm3(platform::forms::TApplication& Owner) : TForm(Owner, "Form3") {
   SaveDialog2->Title = kSaveDialogTitle;
   SaveDialog2->DefaultExt = kSaveDialogDefaultExt;
   SaveDialog2->Filter = kSaveDialogFilter;
-  SaveDialog2->Options = platform::ofEnableSizing;
+  // It offers a name, so it asks before replacing a file of that name.
+  SaveDialog2->Options = platform::ofEnableSizing | platform::ofOverwritePrompt;
 
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -96,7 +99,7 @@ void TForm3::Button2Click(TObject* /*Sender*/) {
       Record.LibrarySelected = 1;
     }
   } catch (...) {
-    Application().MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
+    platform::ShowFileError(Application().GetBackend(), {});
   }
   RichEdit1->SetText(Record.LibraryPath);
 }
@@ -107,7 +110,14 @@ void TForm3::Button5Click(TObject* /*Sender*/) {
     return;
   }
   ReadMethodLibrary(Record, Application().GetBackend());
-  WritePcLibrary(Record, Application().GetBackend());
+  WritePcLibrary(
+      Record,
+      [this](const std::string& preset) -> std::optional<std::string> {
+        SaveDialog2->FileName = preset;
+        if (!SaveDialog2->Execute()) return std::nullopt;
+        return SaveDialog2->FileName;
+      },
+      Application().GetBackend());
 }
 
 void TForm3::Button1Click(TObject* /*Sender*/) {

@@ -22,7 +22,7 @@ class TForm3 : public platform::forms::TForm {
   platform::forms::TButton* Button1 = nullptr;      // clear
   platform::forms::TButton* Button4 = nullptr;      // Exit
   platform::forms::TOpenDialog* OpenDialog1 = nullptr;
-  // The settings of the output dialog; the writer asks with the same ones.
+  // Asks for the PC library's name on Generate PC Library.
   platform::forms::TSaveDialog* SaveDialog2 = nullptr;
 
   LibraryRecord Record;

@@ -10,6 +10,7 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "platform/file_error_box.h"
 
 namespace lib_conv {
 
@@ -137,7 +138,10 @@ void ReadMethodLibrary(LibraryRecord& record, platform::Backend& ui) {
     // CompoundCount - 1 is exactly the sections read.
     record.CompoundCount = stored + 1;
   } catch (...) {
-    ui.MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
+    // What earlier reads left in the slots is not this library's: nothing of
+    // it is written under the new name.
+    record.CompoundCount = 0;
+    platform::ShowFileError(ui, record.LibraryPath);
   }
 }
 

@@ -5,10 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "common/file_error.h"
 #include "common/messages.h"
 #include "common/numbers.h"
+#include "common/raw_file.h"
 #include "common/text_file_writer.h"
 #include "lib_conv/default_library_name.h"
+#include "platform/file_error_box.h"
 
 namespace lib_conv {
 
@@ -32,30 +35,31 @@ std::string EntryLine(const LibraryRecord& record, std::size_t slot) {
 
 }  // namespace
 
-void WritePcLibrary(LibraryRecord& record, platform::Backend& ui) {
+void WritePcLibrary(LibraryRecord& record, const AskOutputName& ask, platform::Backend& ui) {
   MakeDefaultLibraryName(record);
-
-  platform::FileDialogRequest request;
-  request.kind = platform::FileDialogRequest::Kind::Save;
-  request.title = kSaveDialogTitle;
-  request.filter = kSaveDialogFilter;
-  request.file_name = record.DefaultLibraryName;
-  request.default_ext = kSaveDialogDefaultExt;
-  request.options = platform::ofEnableSizing;
-  const std::optional<std::string> target = ui.RunFileDialog(request);
+  const std::optional<std::string> target = ask(record.DefaultLibraryName);
   if (!target) {
     ui.MessageBox(kNoFileText, common::kMessageCaption, platform::MB_OK);
     return;
   }
+  WritePcLibraryFile(record, *target, ui);
+}
 
+bool WritePcLibraryFile(const LibraryRecord& record, const std::string& path, platform::Backend& ui) {
   try {
-    common::TextFileWriter writer(*target);
+    // The method library read is never replaced by what was read from it.
+    if (common::raw_file::SameFile(path, record.LibraryPath)) {
+      throw common::FileError(path, "it is the method library itself");
+    }
+    common::TextFileWriter writer(path);
     writer.Write(kTitleLine);
     const int end = std::min(record.CompoundCount, static_cast<std::int32_t>(kLibrarySlots));
     for (int slot = 1; slot < end; ++slot) writer.Write(EntryLine(record, static_cast<std::size_t>(slot)));
     writer.Commit();
+    return true;
   } catch (...) {
-    ui.MessageBox(common::kFileErrorText, common::kFileErrorCaption, platform::MB_OKCANCEL);
+    platform::ShowFileError(ui, path);
+    return false;
   }
 }
 

@@ -57,6 +57,11 @@ class Backend {
   // A modal box without an icon; returns IDOK or IDCANCEL.
   virtual int MessageBox(std::string_view text, std::string_view caption, int buttons) = 0;
 
+  // The "FileError" box of a failed operation on the file `path`, for the
+  // system's `reason`. A window shows the box's own text alone; a console
+  // adds which file and why.
+  virtual int FileErrorBox(std::string_view path, std::string_view reason);
+
   // A modal file dialog: the path confirmed, or nothing when cancelled.
   virtual std::optional<std::string> RunFileDialog(const FileDialogRequest& request) = 0;
 

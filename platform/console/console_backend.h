@@ -1,10 +1,9 @@
 // The batch command's backend: every message box becomes one line on a
-// stream, "Caption: text" with each line feed of the text shown as a space.
-// Dialogs are never shown: each takes the next queued answer, and cancels
-// when none is queued.
+// stream, "Caption: text" with each line feed of the text shown as a space;
+// a "FileError" line goes on with ": ", the file and ": " and the reason.
+// Dialogs are never shown: each cancels.
 #pragma once
 
-#include <deque>
 #include <ostream>
 
 #include "platform/backend.h"
@@ -16,18 +15,18 @@ class ConsoleBackend : public Backend {
   explicit ConsoleBackend(std::ostream& out) : out_(out) {}
 
   int MessageBox(std::string_view text, std::string_view caption, int buttons) override;
+  int FileErrorBox(std::string_view path, std::string_view reason) override;
   std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
   int Cursor() const override { return cursor_; }
   void SetCursor(int cursor) override { cursor_ = cursor; }
 
-  void QueueDialogAnswer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
-
   long long MessageCount() const { return message_count_; }
+  long long FileErrorCount() const { return file_error_count_; }
 
  private:
-  std::deque<std::optional<std::string>> answers_;
   std::ostream& out_;
   long long message_count_ = 0;
+  long long file_error_count_ = 0;
   int cursor_ = crDefault;
 };
 

@@ -38,10 +38,4 @@ class TSaveDialog : public TOpenDialog {
   FileDialogRequest::Kind DialogKind() const override { return FileDialogRequest::Kind::Save; }
 };
 
-// A picked folder joined with a file name by one separator.
-std::string JoinFolderAndName(const std::string& folder, const std::string& name);
-
-// The part of a path after its last separator ('\' or '/').
-std::string NamePart(const std::string& path);
-
 }  // namespace platform::forms

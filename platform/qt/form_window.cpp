@@ -1,10 +1,10 @@
 #include "platform/qt/form_window.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -30,13 +30,12 @@ constexpr int kFrameHeight = 2 * 4 + 19;
 
 using Kind = forms::TControl::Kind;
 
+// The local files and folders among what is dragged, in drag order.
 std::vector<std::string> DroppedFiles(const QMimeData& data) {
   std::vector<std::string> files;
   for (const QUrl& url : data.urls()) {
     if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    if (QFileInfo(path).isDir()) continue;
-    files.push_back(FromQString(QDir::toNativeSeparators(path)));
+    files.push_back(FromQString(QDir::toNativeSeparators(url.toLocalFile())));
   }
   return files;
 }
@@ -83,6 +82,9 @@ QWidget* FormWindow::CreateWidget(forms::TControl& control) {
       break;
   }
   widget->setObjectName(ToQString(control.GetName()));
+  // A text box would take dropped files as text; the window takes them.
+  if (auto* scroll = qobject_cast<QAbstractScrollArea*>(widget)) scroll->viewport()->installEventFilter(this);
+  widget->installEventFilter(this);
   return widget;
 }
 
@@ -180,6 +182,32 @@ void FormWindow::dropEvent(QDropEvent* event) {
   if (files.empty()) return;
   event->acceptProposedAction();
   form_.Application().Dispatch([this, &files] { form_.DropFiles(files); });
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (DroppedFiles(*drag->mimeData()).empty()) break;
+      // Files dragged over a control are the window's, whether it takes them
+      // or not: never text in a box.
+      if (!form_.AcceptsDroppedFiles()) {
+        drag->ignore();
+        return true;
+      }
+      if (event->type() == QEvent::Drop) {
+        dropEvent(drag);
+      } else {
+        drag->acceptProposedAction();
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace platform::qt

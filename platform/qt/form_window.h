@@ -1,7 +1,7 @@
 // The Qt window of one form: a top-level widget with a child widget per
 // control, kept in step with the form by the backend. Clicks, close
-// requests and dropped files go back to the form as its message loop would
-// pass them.
+// requests and files dropped anywhere on the window go back to the form as
+// its message loop would pass them.
 #pragma once
 
 #include <QWidget>
@@ -30,6 +30,7 @@ class FormWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* CreateWidget(forms::TControl& control);

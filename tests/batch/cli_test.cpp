@@ -1,11 +1,20 @@
-// Runs the installed-style binary: exit status, standard error through a
-// pipe, and the same bytes under a comma-decimal locale.
+// Runs the built command as a user does: from inside folders with relative
+// paths, through a pipe that closes early, onto a full device, and stopped by
+// signals halfway through a rerun into a full destination.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
+#include <vector>
 
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
@@ -13,13 +22,16 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Result {
   int status;
   std::string output;
 };
 
+// Runs `command` with bash, standard error joined to standard output.
 Result Shell(const std::string& command) {
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  std::FILE* pipe = popen(("bash -c '" + command + "' 2>&1").c_str(), "r");
   std::string output;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
@@ -27,33 +39,145 @@ Result Shell(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+// Quoted for the inner command of Shell (the paths hold no quotes).
+std::string Q(const std::string& text) { return "\"" + text + "\""; }
 
-TEST(Cli, ConvertsTheSameBytesInAnyLocaleAndReportsThroughItsExitStatus) {
+const std::string kCli = CORVANE_CLI_PATH;
+
+void Put(const test_support::TempDir& dir, const std::string& relative, const std::string& bytes) {
+  fs::create_directories((dir.Path() / relative).parent_path());
+  test_support::WriteBytes(dir.File(relative), bytes);
+}
+
+TEST(Cli, NamesDataFilesAfterTheDataFolderWhateverFormThePathTakes) {
   test_support::TempDir dir;
-  std::filesystem::create_directories(dir.Path() / "S.D");
-  for (const char* out : {"c", "de"}) std::filesystem::create_directory(dir.Path() / out);
-  test_support::WriteBytes(dir.File("S.D/epatemp.txt"), report_builder::TypicalReport(60));
-  const std::string cli = Quote(CORVANE_CLI_PATH);
-  const std::string report = Quote(dir.File("S.D/epatemp.txt"));
+  Put(dir, "seq/A0309001.D/epatemp.txt", report_builder::TypicalReport(3));
+  const std::string report = test_support::ReadBytes(dir.File("seq/A0309001.D/epatemp.txt"));
+  const std::string data_folder = dir.File("seq/A0309001.D");
+  for (const std::string report_arg : {"epatemp.txt", "./epatemp.txt", ".", "../A0309001.D/epatemp.txt"}) {
+    for (const std::string dest : {".", "../out", "../out/"}) {
+      fs::remove_all(dir.File("seq/out"));
+      const auto run = Shell("cd " + Q(data_folder) + " && " + Q(kCli) + " data --dest " + dest + " " + report_arg);
+      EXPECT_EQ(run.status, 0) << report_arg << " " << dest << ": " << run.output;
+      const std::string written = dest == "." ? data_folder + "/A0309001.txt" : dir.File("seq/out/A0309001.txt");
+      EXPECT_TRUE(fs::exists(written)) << report_arg << " " << dest;
+      fs::remove(written);
+      // The report itself is never touched.
+      EXPECT_EQ(test_support::ReadBytes(dir.File("seq/A0309001.D/epatemp.txt")), report);
+      EXPECT_EQ(test_support::Snapshot(data_folder).size(), 1u) << report_arg << " " << dest;
+    }
+  }
+  // A message names the report as given.
+  Put(dir, "seq/B.D/epatemp.txt", "not a report\n");
+  const auto run = Shell("cd " + Q(dir.File("seq")) + " && " + Q(kCli) + " data --dest out B.D/epatemp.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "Message: File: B.D/epatemp.txt not valid\n");
+}
 
-  const auto c = Shell("LC_ALL=C " + cli + " data --dest " + Quote(dir.File("c")) + " " + report);
-  const auto de = Shell("LC_ALL=de_DE.UTF-8 " + cli + " data --dest " + Quote(dir.File("de")) + " " + report);
-  EXPECT_EQ(c.status, 0);
-  EXPECT_EQ(c.output, "");  // not a terminal: no progress lines
-  EXPECT_EQ(de.status, 0);
-  EXPECT_EQ(test_support::ReadBytes(dir.File("de/S.txt")), test_support::ReadBytes(dir.File("c/S.txt")));
+TEST(Cli, ConvertsToTheEndWhenStandardErrorClosesEarly) {
+  test_support::TempDir dir;
+  for (int i = 0; i < 300; ++i) Put(dir, "tree/S" + std::to_string(i) + ".D/epatemp.txt", "not a report\n");
+  const auto run = Shell(Q(kCli) + " data --dest " + Q(dir.File("out")) + " " + Q(dir.File("tree")) +
+                         " 2>&1 | head -n 2 >/dev/null; echo ${PIPESTATUS[0]}");
+  EXPECT_EQ(run.output, "1\n");  // the usual status: there were notices
+  EXPECT_EQ(test_support::Snapshot(dir.File("out")).size(), 300u);
+}
 
-  const auto missing = Shell(cli + " data --dest " + Quote(dir.File("c")) + " " + Quote(dir.File("none.txt")));
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.output,
-            "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close\n");
-  EXPECT_EQ(Shell(cli + " data " + report).status, 2);
-  EXPECT_EQ(Shell(cli + " bogus").status, 2);
-  EXPECT_EQ(Shell(cli).status, 2);
-  const auto version = Shell(cli + " --version");
+TEST(Cli, SaysSoWhenItCannotWriteItsOutput) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const std::string args : {"--help", "--version", "data --help"}) {
+    const auto run = Shell(Q(kCli) + " " + args + " >/dev/full");
+    EXPECT_EQ(run.status, 1) << args;
+    EXPECT_EQ(run.output, "corvane-convert: cannot write to standard output: No space left on device\n") << args;
+  }
+}
+
+TEST(Cli, ReportsThroughItsExitStatus) {
+  test_support::TempDir dir;
+  Put(dir, "S.D/epatemp.txt", report_builder::TypicalReport(2));
+  EXPECT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("out")) + " " + Q(dir.File("S.D/epatemp.txt"))).status, 0);
+  EXPECT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("out")) + " " + Q(dir.File("none.txt"))).status, 1);
+  EXPECT_EQ(Shell(Q(kCli) + " data " + Q(dir.File("S.D/epatemp.txt"))).status, 2);
+  // A destination that is a file: one line naming it, nothing converted.
+  const auto refused = Shell(Q(kCli) + " data --dest " + Q(dir.File("S.D/epatemp.txt")) + " " + Q(dir.File("S.D")));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.output,
+            "corvane-convert: cannot write data files into " + dir.File("S.D/epatemp.txt") + ": not a folder\n");
+  EXPECT_EQ(Shell(Q(kCli) + " bogus").status, 2);
+  EXPECT_EQ(Shell(Q(kCli)).status, 2);
+  const auto version = Shell(Q(kCli) + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("corvane-convert ", 0), 0u);
+}
+
+// The files in `folder` that are neither data files nor the program's own
+// temporary files.
+std::vector<std::string> Strays(const std::string& folder) {
+  std::vector<std::string> strays;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".cc", 0) == 0) continue;
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".txt") strays.push_back(name);
+  }
+  return strays;
+}
+
+pid_t Start(const std::vector<std::string>& args) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+TEST(Cli, AStopAtAnyMomentLeavesCompleteDataFilesAndNoTemporaryFile) {
+  test_support::TempDir dir;
+  constexpr int kReports = 400;
+  for (int i = 0; i < kReports; ++i) {
+    Put(dir, "tree/S" + std::to_string(i) + ".D/epatemp.txt", report_builder::TypicalReport(20 + i % 50));
+  }
+  const std::vector<std::string> args = {kCli, "data", "--dest", dir.File("out"), dir.File("tree")};
+  // The new data files, and the old ones of an earlier run to rerun over.
+  ASSERT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("new")) + " " + Q(dir.File("tree"))).status, 0);
+  const auto fresh = test_support::Snapshot(dir.File("new"));
+  fs::create_directories(dir.File("out"));
+  for (const auto& [name, bytes] : fresh) test_support::WriteBytes(dir.File("out/" + name), "old " + name + "\r\n");
+
+  std::mt19937 random(8261);
+  std::uniform_int_distribution<int> delay_us(0, 60000);
+  std::set<pid_t> killed_hard;
+  for (int round = 0; round < 24; ++round) {
+    const int signal_number = round % 3 == 2 ? SIGKILL : (round % 3 == 1 ? SIGTERM : SIGINT);
+    const pid_t child = Start(args);
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (signal_number == SIGKILL) killed_hard.insert(child);
+    for (const auto& [name, bytes] : test_support::Snapshot(dir.File("out"))) {
+      if (name[0] == '.') {
+        // Only a run that could not clean up may leave one, killed outright
+        // between naming its file and renaming it; a later run that gets
+        // going removes it.
+        const pid_t maker = static_cast<pid_t>(std::stoul(name.substr(3, name.find('-') - 3), nullptr, 16));
+        EXPECT_EQ(killed_hard.count(maker), 1u) << name << " after signal " << signal_number;
+        continue;
+      }
+      ASSERT_TRUE(fresh.count(name)) << name;
+      EXPECT_TRUE(bytes == fresh.at(name) || bytes == "old " + name + "\r\n") << name << " is neither old nor new";
+    }
+    EXPECT_EQ(Strays(dir.File("out")), std::vector<std::string>{}) << "round " << round;
+  }
+  // A run to the end leaves the new files and nothing else, also not what a
+  // run killed outright may have left.
+  ASSERT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("out")) + " " + Q(dir.File("tree"))).status, 0);
+  EXPECT_EQ(test_support::Snapshot(dir.File("out")), fresh);
 }
 
 }  // namespace

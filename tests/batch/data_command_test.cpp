@@ -29,6 +29,9 @@ Run RunData(const std::vector<std::string>& args, bool progress = false) {
 
 std::string Good() { return report_builder::TypicalReport(2); }
 
+// The separator the command puts between a destination and a data file name.
+const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+
 void Put(const TempDir& dir, const std::string& relative, const std::string& bytes) {
   std::filesystem::create_directories((dir.Path() / relative).parent_path());
   test_support::WriteBytes(dir.File(relative), bytes);
@@ -48,9 +51,13 @@ TEST(DataCommand, ConvertsFilesAndFoldersInSortedPathOrder) {
   EXPECT_EQ(run.status, 1);
   // The folder walk joins names with the platform's separator.
   const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+  // A.D/sub takes its data file's name from A.D, as the window would.
+  const std::string sub = seq + sep + "A.D" + sep + "sub" + sep + "epatemp.txt";
   const std::string expected = "Message: File: " + seq + sep + "A-1.D" + sep + "epatemp.txt not valid\n" +  //
                                "Message: File: " + seq + sep + "A.D" + sep + "EPATEMP.TXT not valid\n" +   //
-                               "Message: File: " + seq + sep + "A.D" + sep + "sub" + sep + "epatemp.txt not valid\n" +
+                               "Message: File: " + sub + " not valid\n" +                                   //
+                               "Message: File: " + sub + " replaces the data file " + dir.File("out") + sep +
+                               "A.txt written from " + seq + sep + "A.D" + sep + "EPATEMP.TXT\n" +
                                "Message: File: " + seq + sep + "B.D" + sep + "epatemp.txt not valid\n";
   EXPECT_EQ(run.err, expected);
   EXPECT_EQ(test_support::ReadBytes(dir.File("out/G.txt")).substr(0, 25), "DATA FILE - Version 4.0\r\n");
@@ -64,8 +71,7 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
   std::filesystem::create_directory(dir.Path() / "out");
   Put(dir, "G.D/epatemp.txt", Good());
   const std::string good = dir.File("G.D/epatemp.txt");
-  const std::string file_error =
-      "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close\n";
+  const std::string file_error = "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: ";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -75,8 +81,15 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
       {{"--dest", dir.File("out"), good}, 0, ""},
       {{"--dest", dir.File("out") + "/", good}, 0, ""},
       {{"--dest=" + dir.File("out"), good}, 0, ""},
-      {{"--dest", dir.File("out"), dir.File("missing/epatemp.txt")}, 1, file_error},
-      {{"--dest", dir.File("no-such-folder"), good, good}, 1, file_error + file_error},
+      {{"--dest", dir.File("out"), "--", good}, 0, ""},
+      {{"--dest", dir.File("out"), dir.File("missing/epatemp.txt")}, 1,
+       file_error + dir.File("missing/epatemp.txt") + ": No such file or directory\n"},
+      // A destination that does not exist is made, with its parents.
+      {{"--dest", dir.File("new/folder"), good}, 0, ""},
+      // The same report twice: the second data file replaces the first.
+      {{"--dest", dir.File("out"), good, good}, 1,
+       "Message: File: " + good + " replaces the data file " + dir.File("out") + kSep + "G.txt written from " + good +
+           "\n"},
   };
   for (const auto& c : cases) {
     const auto run = RunData(c.args);
@@ -100,7 +113,10 @@ TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
   }
   const auto help = RunData({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR PATH..."), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--] PATH..."), std::string::npos);
+  for (const char* option : {"--dest DIR", "--jobs N", "--  ", "--help"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
 }
 
 TEST(DataCommand, ShowsProgressAndASummaryOnlyWhenAskedTo) {
@@ -114,7 +130,7 @@ TEST(DataCommand, ShowsProgressAndASummaryOnlyWhenAskedTo) {
   const auto chatty = RunData(args, true);
   EXPECT_EQ(quiet.err, "Message: File: " + dir.File("N.D/epatemp.txt") + " not valid\n");
   EXPECT_NE(chatty.err.find("[1] " + dir.File("G.D/epatemp.txt") + "\n"), std::string::npos);
-  EXPECT_NE(chatty.err.find("2 reports converted, 1 report with notices\n"), std::string::npos);
+  EXPECT_NE(chatty.err.find("2 reports: 2 data files written, 1 with notices, 0 wrote nothing\n"), std::string::npos);
 }
 
 }  // namespace
@@ -139,13 +155,17 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
       Put(dir, folder + "/epatemp.txt", report);
     }
   }
+  // A data folder named epatemp.D would give a data file named as a report.
+  Put(dir, "tree/run2/epatemp.D/epatemp.txt", report_builder::TypicalReport(2));
   std::string baseline_err;
   std::map<std::string, std::string> baseline_files;
   for (const char* jobs : {"1", "2", "8"}) {
     const std::string out = dir.File(std::string("out") + jobs);
     std::filesystem::create_directory(out);
-    const auto run = RunData({"--jobs", jobs, "--dest", out, dir.File("tree"), dir.File("missing/epatemp.txt")});
+    auto run = RunData({"--jobs", jobs, "--dest", out, dir.File("tree"), dir.File("missing/epatemp.txt")});
     EXPECT_EQ(run.status, 1);
+    // The lines name the destination, which differs from run to run.
+    for (auto at = run.err.find(out); at != std::string::npos; at = run.err.find(out, at)) run.err.replace(at, out.size(), "OUT");
     const auto files = test_support::Snapshot(out);
     if (baseline_err.empty()) {
       baseline_err = run.err;
@@ -156,6 +176,7 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
     EXPECT_EQ(files, baseline_files) << jobs << " threads";
   }
   EXPECT_EQ(baseline_files.size(), 8u);
+  EXPECT_NE(baseline_err.find("OUT" + kSep + "epatemp.txt: a report has that name\n"), std::string::npos);
   EXPECT_EQ(RunData({"--jobs", "0", "--dest", ".", "x"}).status, 2);
   EXPECT_EQ(RunData({"--jobs", "many", "--dest", ".", "x"}).status, 2);
 }

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "common/file_error.h"
+#include "common/temporary_files.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,30 +40,42 @@ TEST(TextFileWriter, LeavesEverythingAsItWasOnFailure) {
     const char* name;
     void (*arrange)(const TempDir&);
     std::string target;  // relative to the folder
+    long long size_limit = -1;
   };
   const Case cases[] = {
       {"missing folder", [](const TempDir&) {}, "nowhere/out.txt"},
       {"target is a folder", [](const TempDir& d) { std::filesystem::create_directory(d.Path() / "sub"); }, "sub"},
-      {"write fails halfway", [](const TempDir&) { common::InjectWriteFaultForTesting(3); }, "out.txt"},
+      {"write fails halfway", [](const TempDir&) {}, "out.txt", 3},
   };
   for (const auto& c : cases) {
+    if (c.size_limit >= 0 && !test_support::FileSizeLimit::Supported()) continue;
     TempDir dir;
     WriteBytes(dir.File("out.txt"), "good old file");
     c.arrange(dir);
     const auto before = Snapshot(dir.Path().string());
     common::TextFileWriter writer(dir.File(c.target));
     writer.Write("new\ncontents\n");
-    EXPECT_THROW(writer.Commit(), common::FileError) << c.name;
+    {
+      test_support::FileSizeLimit limit(c.size_limit);
+      EXPECT_THROW(writer.Commit(), common::FileError) << c.name;
+    }
     EXPECT_EQ(Snapshot(dir.Path().string()), before) << c.name;
-    common::InjectWriteFaultForTesting(-1);
   }
 }
 
 TEST(TextFileWriter, NeverWritesIntoAFileLeftBesideTheTarget) {
-  // Temporary files are named target.~N.tmp; stale ones from an earlier run
-  // must be passed over, not truncated and renamed away.
+  // Files that hold the next temporary names (left by an earlier process of
+  // the same number) must be passed over, not truncated and renamed away.
   TempDir dir;
-  for (int n = 0; n < 50; ++n) WriteBytes(dir.File("out.txt.~" + std::to_string(n) + ".tmp"), "stale");
+  const std::string next = common::temporary_files::NewName(dir.Path().string());
+  const auto dash = next.rfind('-');
+  const unsigned long sequence = std::stoul(next.substr(dash + 1), nullptr, 16);
+  for (unsigned long n = sequence + 1; n <= sequence + 50; ++n) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%lx.tmp", n);
+    WriteBytes(next.substr(0, dash + 1) + number, "stale");
+  }
+  WriteBytes(dir.File("out.txt"), "old\r\n");
   const auto before = Snapshot(dir.Path().string());
   common::TextFileWriter writer(dir.File("out.txt"));
   writer.Write("new\n");
@@ -63,7 +83,73 @@ TEST(TextFileWriter, NeverWritesIntoAFileLeftBesideTheTarget) {
   auto after = Snapshot(dir.Path().string());
   EXPECT_EQ(after["out.txt"], "new\r\n");
   after.erase("out.txt");
-  EXPECT_EQ(after, before);
+  auto expected = before;
+  expected.erase("out.txt");
+  EXPECT_EQ(after, expected);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Written(const std::string& path, const std::string& text) {
+  common::TextFileWriter writer(path);
+  writer.Write(text);
+  writer.Commit();
+  return test_support::ReadBytes(path);
+}
+
+#if !defined(_WIN32)
+TEST(TextFileWriter, ReplacingKeepsThePermissionsAndLinksTheUserSet) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  WriteBytes(dir.File("kept.txt"), "old");
+  fs::permissions(dir.File("kept.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  EXPECT_EQ(Written(dir.File("kept.txt"), "new\n"), "new\r\n");
+  EXPECT_EQ(fs::status(dir.File("kept.txt")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // Owner and group, where the program may give them (as root).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.File("kept.txt").c_str(), 1234, 4321), 0);
+    Written(dir.File("kept.txt"), "again\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(dir.File("kept.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 1234u);
+    EXPECT_EQ(status.st_gid, 4321u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+  }
+
+  // A link, relative and through a second link, stays a link; the file it
+  // ends in gets the content.
+  fs::create_directories(dir.File("real"));
+  WriteBytes(dir.File("real/target.txt"), "old");
+  fs::create_symlink("real/target.txt", dir.File("first.txt"));
+  fs::create_symlink("first.txt", dir.File("out.txt"));
+  EXPECT_EQ(Written(dir.File("out.txt"), "new\n"), "new\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir.File("out.txt")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("first.txt")));
+  EXPECT_EQ(ReadBytes(dir.File("real/target.txt")), "new\r\n");
+  // A link to nothing yet: the file is made where it points.
+  fs::create_symlink("real/later.txt", dir.File("dangling.txt"));
+  EXPECT_EQ(Written(dir.File("dangling.txt"), "x"), "x");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.File("real/later.txt"))));
+  // Nothing left beside them.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"dangling.txt", "first.txt", "kept.txt", "out.txt", "real"}));
+}
+#endif
+
+TEST(TextFileWriter, ReplacesATargetWithTheLongestNameAllowed) {
+  TempDir dir;
+  // 255 bytes is the longest name on the usual file systems; a temporary name
+  // made from it would be longer.
+  const std::string name = std::string(251, 'n') + ".txt";
+  EXPECT_EQ(Written(dir.File(name), "first\n"), "first\r\n");
+  EXPECT_EQ(Written(dir.File(name), "second\n"), "second\r\n");
+  EXPECT_EQ(Snapshot(dir.Path().string()).size(), 1u);
 }
 
 }  // namespace

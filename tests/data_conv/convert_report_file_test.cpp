@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/messages.h"
-#include "common/text_file_writer.h"
 #include "platform/headless/headless_backend.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
@@ -203,6 +202,7 @@ TEST(ConvertReportFile, AFailureShowsFileErrorAndKeepsWhatIsOnDisk) {
     const char* name;
     std::string (*arrange)(Conversion&);  // returns the report path
     std::string destination;              // relative to the test folder; empty: the normal one
+    long long size_limit = -1;            // bytes a file may have while it runs
   };
   const Case cases[] = {
       {"missing report", [](Conversion& c) { return c.Dir().File("gone/S.D/epatemp.txt"); }, ""},
@@ -220,19 +220,18 @@ TEST(ConvertReportFile, AFailureShowsFileErrorAndKeepsWhatIsOnDisk) {
        },
        ""},
       {"write fails halfway",
-       [](Conversion& c) {
-         common::InjectWriteFaultForTesting(10);
-         return c.AddReport("S.D", Lines(Rows(1, 1) + std::vector{kEndMarker}));
-       },
-       ""},
+       [](Conversion& c) { return c.AddReport("S.D", Lines(Rows(1, 1) + std::vector{kEndMarker})); }, "", 10},
   };
   for (const auto& c : cases) {
+    if (c.size_limit >= 0 && !test_support::FileSizeLimit::Supported()) continue;
     Conversion conversion;
     test_support::WriteBytes(conversion.Dir().File("out/S.txt"), "an earlier good data file");
     const std::string path = c.arrange(conversion);
     const auto before = test_support::Snapshot(conversion.Dir().File("out"));
-    conversion.Convert(path, c.destination.empty() ? "" : conversion.Dir().File(c.destination));
-    common::InjectWriteFaultForTesting(-1);
+    {
+      test_support::FileSizeLimit limit(c.size_limit);
+      conversion.Convert(path, c.destination.empty() ? "" : conversion.Dir().File(c.destination));
+    }
     EXPECT_EQ(conversion.Messages().back(), kFileError) << c.name;
     EXPECT_EQ(test_support::Snapshot(conversion.Dir().File("out")), before) << c.name;
     EXPECT_EQ(conversion.Record().InCompoundTable, 0) << c.name;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "tests/data_conv/exact_line.h"
 #include "tests/data_conv/report_builder.h"
 
 namespace {
@@ -15,9 +16,10 @@ struct Values {
   std::string data_file, acq_on, sample, misc;
 };
 
+// Parses each line from a buffer of exactly its length.
 Values Parse(const std::vector<std::string>& lines) {
   auto record = std::make_unique<data_conv::DataConvRecord>();
-  for (const auto& line : lines) data_conv::ParseHeaderLine(*record, line);
+  for (const auto& line : lines) data_conv::ParseHeaderLine(*record, report_builder::ExactLine(line).View());
   return {std::string(record->DataFileText.View()), std::string(record->AcqOnText.View()),
           std::string(record->SampleText.View()), std::string(record->MiscText.View())};
 }
@@ -97,6 +99,21 @@ TEST(HeaderLines, ALaterLineReplacesAnEarlierValue) {
                              Header("Data File :", "B.D"), Header("Sample    :", "second")});
   EXPECT_EQ(values.data_file, "B.D");
   EXPECT_EQ(values.sample, "second");
+}
+
+// Every line cut short anywhere parses within itself.
+TEST(HeaderLines, EveryPrefixStaysWithinTheLine) {
+  const std::vector<std::string> lines = {
+      Header("Data File :", "C:\\DATA\\0309A\\A0309001.D"),
+      Header("Acq On    :", "9 Mar 2006  10:15"),
+      PadTo(Header("Sample    :", "CCV 20 PPB"), 55) + "Inst  : 5973",
+  };
+  for (const std::string& full : lines) {
+    for (std::size_t length = 0; length <= full.size(); ++length) {
+      const Values values = Parse({full.substr(0, length)});
+      EXPECT_LE(values.data_file.size() + values.sample.size(), length) << full.substr(0, length);
+    }
+  }
 }
 
 }  // namespace

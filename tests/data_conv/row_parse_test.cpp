@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "tests/data_conv/exact_line.h"
 #include "tests/data_conv/report_builder.h"
 
 namespace {
@@ -15,10 +16,12 @@ struct Parsed {
   std::string name, token, number;
 };
 
-Parsed ParseRow(const std::string& line) {
+// Parses the line from a buffer of exactly its length.
+Parsed ParseRow(const std::string& text) {
+  const report_builder::ExactLine line(text);
   auto record = std::make_unique<data_conv::DataConvRecord>();
-  data_conv::ParseCompoundName(*record, line);
-  data_conv::ParseCompoundFields(*record, line);
+  data_conv::ParseCompoundName(*record, line.View());
+  data_conv::ParseCompoundFields(*record, line.View());
   return {record->CompoundName, record->TokenText, record->NumberText};
 }
 
@@ -67,7 +70,8 @@ TEST(CompoundRow, IsKnownByAClosingParenthesisBeforeColumn70) {
   EXPECT_TRUE(data_conv::IsCompoundRow(Row(1, "Benzene", "5.91", "78", "842")));
   EXPECT_TRUE(data_conv::IsCompoundRow(std::string(69, ' ') + ")"));
   EXPECT_FALSE(data_conv::IsCompoundRow(std::string(70, ' ') + ")"));
-  EXPECT_FALSE(data_conv::IsCompoundRow(""));
+  EXPECT_FALSE(data_conv::IsCompoundRow(report_builder::ExactLine("").View()));
+  EXPECT_FALSE(data_conv::IsCompoundRow(report_builder::ExactLine("     1 Benzene").View()));
   EXPECT_FALSE(data_conv::IsCompoundRow("      Internal Standards"));
 }
 

@@ -75,6 +75,8 @@ std::map<std::string, std::string> Tree(const Scene& scene) {
     const std::string name = fs::relative(entry.path(), scene.dir.Path()).generic_string();
     if (entry.is_directory()) {
       tree[name] = "<folder>";
+    } else if (!entry.is_regular_file()) {
+      tree[name] = "<special file>";
     } else if (name.rfind("in/", 0) == 0) {
       tree[name] = "<input of " + std::to_string(entry.file_size()) + " bytes>";
     } else {

@@ -44,7 +44,7 @@ struct Scene {
   std::string library;       // the method library given to the library job
   std::string destination;   // the data job's destination folder
   std::string library_out;   // the library job's output file
-  long long write_fault = -1;  // where the next committed write fails, or -1
+  long long write_fault = -1;  // the size past which a write fails, or -1
   bool fill_disk = false;      // fill the destination's file system once populated
   std::string skip_reason;     // why this machine cannot show the fault
   std::unique_ptr<TmpfsMount> mount;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -20,8 +22,9 @@ using test_support::TempDir;
 using test_support::WriteBytes;
 
 const std::string kTitle = "COMPOUND LIBRARY\r\n";
+// A "FileError" line up to the file it names.
 const std::string kFileErrorLine =
-    "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close\n";
+    "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: ";
 const std::string kToluene = "Toluene\tanalyte\t 3.50\t12.25\t999.00\t999.00\t100.00\t99.00\t99.00\t99.00\t99.00\r\n";
 
 struct Outcome {
@@ -106,30 +109,46 @@ TEST(LibraryCommand, PrintsEachNoticeAndExitsWith1) {
     std::string library;  // relative to the folder
     std::string text;     // of the library; none when empty
     std::string output;
-    std::string err;      // "%" stands for the library's path
-    std::string written;  // the output file afterwards; none when empty
+    std::string err;  // "%" stands for the library's path, "@" for the output's
   };
+  // A library that gives a notice writes nothing: an earlier PC library of
+  // that name stays.
   const Case cases[] = {
-      {"not a method library", "lib8261.ini", "[info]\n", "out.txt", "Message: File: % not valid\n", kTitle},
-      {"missing library", "lib8261.ini", "", "out.txt", kFileErrorLine, kTitle},
+      {"not a method library", "lib8261.ini", "[info]\n", "out.txt", "Message: File: % not valid\n"},
+      {"mistyped library", "lib8621.ini", "", "out.txt", kFileErrorLine + "%: No such file or directory\n"},
       {"output folder missing", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "nowhere/out.txt",
-       kFileErrorLine, ""},
+       kFileErrorLine + "@: No such file or directory\n"},
+      {"output is the library", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "lib8261.ini",
+       kFileErrorLine + "@: it is the method library itself\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     const std::string library = dir.File(c.library);
     if (!c.text.empty()) WriteBytes(library, c.text);
+    if (c.output == "out.txt") WriteBytes(dir.File(c.output), "an earlier PC library");
+    const auto before = test_support::Snapshot(dir.Path().string());
     const Outcome outcome = RunLibrary({library, "--out", dir.File(c.output)});
     std::string err = c.err;
     if (const auto mark = err.find('%'); mark != std::string::npos) err.replace(mark, 1, library);
+    if (const auto mark = err.find('@'); mark != std::string::npos) err.replace(mark, 1, dir.File(c.output));
     EXPECT_EQ(outcome.status, 1) << c.name;
     EXPECT_EQ(outcome.err, err) << c.name;
-    if (c.written.empty()) {
-      EXPECT_FALSE(std::filesystem::exists(dir.File(c.output))) << c.name;
-    } else {
-      EXPECT_EQ(ReadBytes(dir.File(c.output)), c.written) << c.name;
-    }
+    EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
   }
+}
+
+// The command sets no locale of its own, so the one it runs in must not show
+// in the numbers: a comma-decimal locale, set in this process, gives the
+// same bytes, with '.' in every number.
+TEST(LibraryCommand, WritesPointDecimalsUnderACommaDecimalLocale) {
+  TempDir dir;
+  const std::string library = WriteLibrary(dir, "lib8261.ini");
+  test_support::CommaDecimalLocale comma;
+  if (!comma.Available()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  const Outcome outcome = RunLibrary({library, "--out", dir.File("pc.txt")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("pc.txt")), kTitle + kToluene);
 }
 
 }  // namespace

@@ -208,7 +208,9 @@ TEST(ReadMethodLibrary, StoresTheSinglePrecisionNumberNearest) {
   EXPECT_EQ(static_cast<double>(record->ValuesA[1]), static_cast<double>(0.615f));
 }
 
-TEST(ReadMethodLibrary, ShowsTheFileErrorBoxAndKeepsTheCountWhenTheFileCannotBeRead) {
+// Nothing that earlier reads left in the slots is written for a library that
+// cannot be read.
+TEST(ReadMethodLibrary, ShowsTheFileErrorBoxAndLeavesNothingToWriteWhenTheFileCannotBeRead) {
   struct Case {
     const char* name;
     void (*arrange)(const std::string& path);
@@ -227,8 +229,7 @@ TEST(ReadMethodLibrary, ShowsTheFileErrorBoxAndKeepsTheCountWhenTheFileCannotBeR
     platform::HeadlessBackend ui;
     lib_conv::ReadMethodLibrary(*record, ui);
     EXPECT_EQ(Shown(ui), std::vector<std::string>{kFileErrorBox}) << c.name;
-    EXPECT_EQ(record->CompoundCount, 7) << c.name;
-    EXPECT_EQ(record->CompoundNames[1], "old1") << c.name;
+    EXPECT_EQ(record->CompoundCount, 0) << c.name;
   }
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/messages.h"
-#include "common/text_file_writer.h"
 #include "lib_conv/read_method_library.h"
 #include "platform/headless/headless_backend.h"
 #include "tests/lib_conv/method_library_text.h"
@@ -40,10 +39,17 @@ void Put(LibraryRecord& record, int slot, const std::string& name, int flag, flo
   record.ValuesC[k] = c;
 }
 
+// Asks through the backend's file dialog, as the window's save dialog does.
+lib_conv::AskOutputName AskWith(platform::HeadlessBackend& ui) {
+  return [&ui](const std::string& preset) {
+    return ui.RunFileDialog({.kind = platform::FileDialogRequest::Kind::Save, .file_name = preset});
+  };
+}
+
 // Writes the record with `target` as the save dialog's answer.
 void WriteTo(LibraryRecord& record, const std::string& target, platform::HeadlessBackend& ui) {
   ui.QueueDialogAnswer(target);
-  lib_conv::WritePcLibrary(record, ui);
+  lib_conv::WritePcLibrary(record, AskWith(ui), ui);
 }
 
 // An entry line from its 11 columns.
@@ -131,12 +137,7 @@ TEST(WritePcLibrary, OffersTheDefaultNameAndKeepsTheLibraryPath) {
   platform::HeadlessBackend ui;
   WriteTo(*record, dir.File("out.txt"), ui);
   ASSERT_EQ(ui.dialogs.size(), 1u);
-  const platform::FileDialogRequest& request = ui.dialogs[0];
-  EXPECT_EQ(request.kind, platform::FileDialogRequest::Kind::Save);
-  EXPECT_EQ(request.title, "Save As");
-  EXPECT_EQ(request.filter, "Library Files (*.txt)|*.txt|All Files (*.*)|*.*");
-  EXPECT_EQ(request.default_ext, "txt");
-  EXPECT_EQ(request.file_name, "HPchem\\1\\Methods\\All.txt");
+  EXPECT_EQ(ui.dialogs[0].file_name, "HPchem\\1\\Methods\\All.txt");
   EXPECT_EQ(record->LibraryPath, "HPchem\\1\\Methods\\All.m\\8261dir\\lib8261.ini");
   EXPECT_EQ(record->PathWork, record->LibraryPath);
   EXPECT_EQ(record->DefaultLibraryName, "HPchem\\1\\Methods\\All.txt");
@@ -150,7 +151,7 @@ TEST(WritePcLibrary, CancellingTheDialogWritesNothing) {
   record->CompoundCount = 2;
   platform::HeadlessBackend ui;
   ui.QueueDialogAnswer(std::nullopt);
-  lib_conv::WritePcLibrary(*record, ui);
+  lib_conv::WritePcLibrary(*record, AskWith(ui), ui);
   EXPECT_EQ(Shown(ui), std::vector<std::string>{"Message|Please correct entry error(s)and try again.(002)|0"});
   EXPECT_TRUE(Snapshot(dir.Path().string()).empty());
   EXPECT_EQ(record->LibraryPath, dir.File("All.m/8261dir/lib8261.ini"));
@@ -162,13 +163,15 @@ TEST(WritePcLibrary, ShowsTheFileErrorBoxAndLeavesFilesAsTheyWereWhenWritingFail
     const char* name;
     void (*arrange)(const TempDir&);
     std::string target;
+    long long size_limit = -1;
   };
   const Case cases[] = {
       {"missing folder", [](const TempDir&) {}, "nowhere/out.txt"},
       {"target is a folder", [](const TempDir& d) { std::filesystem::create_directory(d.Path() / "sub"); }, "sub"},
-      {"write fails halfway", [](const TempDir&) { common::InjectWriteFaultForTesting(20); }, "out.txt"},
+      {"write fails halfway", [](const TempDir&) {}, "out.txt", 20},
   };
   for (const auto& c : cases) {
+    if (c.size_limit >= 0 && !test_support::FileSizeLimit::Supported()) continue;
     TempDir dir;
     WriteBytes(dir.File("out.txt"), "good old library");
     c.arrange(dir);
@@ -177,8 +180,10 @@ TEST(WritePcLibrary, ShowsTheFileErrorBoxAndLeavesFilesAsTheyWereWhenWritingFail
     Put(*record, 1, "Toluene", 0, 12.25f, 3.5f, 100.0f);
     record->CompoundCount = 2;
     platform::HeadlessBackend ui;
-    WriteTo(*record, dir.File(c.target), ui);
-    common::InjectWriteFaultForTesting(-1);
+    {
+      test_support::FileSizeLimit limit(c.size_limit);
+      WriteTo(*record, dir.File(c.target), ui);
+    }
     EXPECT_EQ(Shown(ui), std::vector<std::string>{kFileErrorBox}) << c.name;
     EXPECT_EQ(Snapshot(dir.Path().string()), before) << c.name;
   }
@@ -232,11 +237,11 @@ TEST_F(Generate, AfterANotValidFileWritesTheTitleAlone) {
   EXPECT_EQ(Shown(ui_), std::vector<std::string>{"Message|File:\n" + record_->LibraryPath + "\nnot valid|0"});
 }
 
-TEST_F(Generate, AfterAFileErrorWritesWhatTheRecordHeldBefore) {
+TEST_F(Generate, AfterAFileErrorWritesTheTitleAloneNotWhatAnEarlierLibraryGave) {
   WriteBytes(record_->LibraryPath, kTwoCompounds);
   EXPECT_EQ(Convert("first.txt"), kTwoCompoundsOutput);
   std::filesystem::remove(record_->LibraryPath);
-  EXPECT_EQ(Convert("second.txt"), kTwoCompoundsOutput);
+  EXPECT_EQ(Convert("second.txt"), kTitle);
   EXPECT_EQ(Shown(ui_), std::vector<std::string>{kFileErrorBox});
 }
 

@@ -79,6 +79,7 @@ class QtWindowsTest : public QObject {
   void boxesCarryTheirCaptionAndButtons();
   void theDestinationComesFromAFolderPicker();
   void droppedFilesAreAddedAsAddFileAddsThem();
+  void filesDroppedOntoATextBoxAreAddedNotTyped();
   void theFontFallsBackToTheDefaultSans();
   void nameFiltersShowTheLabelsAsWritten_data();
   void nameFiltersShowTheLabelsAsWritten();
@@ -313,6 +314,30 @@ void QtWindowsTest::droppedFilesAreAddedAsAddFileAddsThem() {
   Click(shell::Form2->Button6);
   Drop(window, data);
   QCOMPARE(RichEdit1Text(), QString::fromStdString(files[0] + "\n" + files[1] + "\n"));
+}
+
+// A text box would insert a dropped file's address as text; the window adds
+// the file instead. Each drop goes to the widget that receives it on screen:
+// the list box's viewport, the destination box itself.
+void QtWindowsTest::filesDroppedOntoATextBoxAreAddedNotTyped() {
+  test_support::TempDir dir;
+  std::filesystem::create_directories(dir.File("S.D"));
+  test_support::WriteBytes(dir.File("S.D/epatemp.txt"), "x");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.File("S.D")))});
+  StartDataWindow();
+  backend_->SetNextFileName(dir.Path().string());
+  Click(shell::Form2->Button6);
+
+  auto* list = qobject_cast<QTextEdit*>(Widget(shell::Form2->RichEdit1));
+  auto* destination = qobject_cast<QLineEdit*>(Widget(shell::Form2->RichEdit2));
+  const std::string report = dir.File("S.D") + "/epatemp.txt";
+  Drop(list->viewport(), data);
+  QCOMPARE(RichEdit1Text(), QString::fromStdString(report + "\n"));
+  Drop(destination, data);
+  QCOMPARE(RichEdit1Text(), QString::fromStdString(report + "\n" + report + "\n"));
+  QCOMPARE(destination->text(), QString::fromStdString(dir.Path().string() + "/"));
+  QCOMPARE(shell::Form2->Record.FileCount, 2);
 }
 
 void QtWindowsTest::theFontFallsBackToTheDefaultSans() {

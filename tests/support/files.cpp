@@ -9,6 +9,11 @@
 
 #include "common/native_path.h"
 
+#if !defined(_WIN32)
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace test_support {
 
 std::string ReadBytes(const std::string& path) {
@@ -42,6 +47,39 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   }
   return files;
 }
+
+#if defined(_WIN32)
+
+FileSizeLimit::FileSizeLimit(long long /*bytes*/) {}
+FileSizeLimit::~FileSizeLimit() = default;
+bool FileSizeLimit::Supported() { return false; }
+
+#else
+
+FileSizeLimit::FileSizeLimit(long long bytes) {
+  if (bytes < 0) return;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("getrlimit failed");
+  previous_ = limit.rlim_cur;
+  // A write past the limit then fails with EFBIG instead of ending the process.
+  previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+  set_ = true;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  if (!set_) return;
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(previous_);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous_handler_);
+}
+
+bool FileSizeLimit::Supported() { return true; }
+
+#endif
 
 CommaDecimalLocale::CommaDecimalLocale() {
   const char* current = std::setlocale(LC_ALL, nullptr);

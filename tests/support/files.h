@@ -15,6 +15,24 @@ std::string Fixture(const std::string& relative);
 // Every regular file under `folder` (relative path -> bytes).
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 
+// While it lives, no file this process writes may grow beyond `bytes`: a
+// write past that fails as on a full disk. A negative size sets no limit.
+// Where the system has no such limit (Windows), Supported() is false and it
+// does nothing.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  static bool Supported();
+
+ private:
+  bool set_ = false;
+  unsigned long long previous_ = 0;
+  void (*previous_handler_)(int) = nullptr;
+};
+
 // Sets the C library's locale to a comma-decimal one for the scope (the
 // previous locale comes back after). Available() is false when the machine
 // has none.

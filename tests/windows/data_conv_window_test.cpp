@@ -363,6 +363,35 @@ TEST(Controls, TheDescriptionOfTheWindow) {
   for (const auto* scratch : {w.Label1, w.Label3, w.Label6, w.Label7}) EXPECT_FALSE(scratch->GetVisible());
 }
 
+// A dropped folder gives the reports in it, sorted as the batch command finds
+// them, each through Add file's checks, up to the limit of 19.
+TEST(DroppedFolders, AddTheReportsFoundInThemUpToTheLimit) {
+  test_support::TempDir dir;
+  const auto put = [&dir](const std::string& relative) {
+    std::filesystem::create_directories((dir.Path() / relative).parent_path());
+    test_support::WriteBytes(dir.File(relative), "x");
+  };
+  auto folder = [](int i) { return "S" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".D"; };
+  for (int i = 24; i >= 1; --i) put("seq/" + folder(i) + (i == 2 ? "/EPATEMP.TXT" : "/epatemp.txt"));
+  put("seq/S01.D/notes.txt");
+  put("single/X.D/epatemp.txt");
+
+  HeadlessProgram p;
+  data_conv::TForm2& w = p.DataWindow();
+  p.Click(p.Menu().Button1);
+  p.ClickWithAnswer(w.Button6, dir.Path().string());
+  p.application.Dispatch([&] { w.DropFiles({dir.File("single/X.D/epatemp.txt"), dir.File("seq")}); });
+
+  const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+  std::string expected = dir.File("single/X.D/epatemp.txt") + "\n";
+  for (int i = 1; i <= 18; ++i) {
+    expected += dir.File("seq") + sep + folder(i) + sep + (i == 2 ? "EPATEMP.TXT" : "epatemp.txt") + "\n";
+  }
+  EXPECT_EQ(w.Record.FileCount, 19);
+  EXPECT_EQ(w.RichEdit1->GetText(), expected);
+  EXPECT_EQ(p.MessageTexts(), std::vector<std::string>{kTooMany});
+}
+
 // Process: every listed report, in order, into the folder chosen last.
 class Process : public ::testing::Test {
  protected:

@@ -114,7 +114,8 @@ TEST_F(LibraryWindow, GenerateWritesThePcLibraryUnderTheNameGiven) {
   EXPECT_EQ(save.title, "Save As");
   EXPECT_EQ(save.default_ext, "txt");
   EXPECT_EQ(save.filter, "Library Files (*.txt)|*.txt|All Files (*.*)|*.*");
-  EXPECT_EQ(save.options & platform::ofOverwritePrompt, 0);
+  // It offers a name, so it asks before replacing a file of that name.
+  EXPECT_NE(save.options & platform::ofOverwritePrompt, 0);
   EXPECT_EQ(w.Record.LibrarySelected, 1);
 }
 
@@ -204,7 +205,7 @@ TEST_F(LibraryWindow, TheDescriptionOfTheWindow) {
   EXPECT_EQ(w.Button5->GetHint(),
             "The library information will be reformatted for the PC version software.  You will be prompted for "
             "the name and destion of new library file");
-  EXPECT_EQ(w.SaveDialog2->Options, platform::ofEnableSizing);
+  EXPECT_EQ(w.SaveDialog2->Options, platform::ofEnableSizing | platform::ofOverwritePrompt);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/data_conv/report_builder.h"
 #include "tests/lib_conv/method_library_text.h"
 #include "tests/support/files.h"
+#include "data_conv/find_reports.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -218,8 +219,22 @@ TEST(WindowWalk, DataConversionWindow) {
           for (std::string& file : dropped) file = files.reports[walk.Pick(files.reports.size())];
           what = "Drop " + std::to_string(dropped.size()) + " files";
           p.application.Dispatch([&] { w.DropFiles(dropped); });
+          // A dropped folder gives the reports in it, in path order.
           for (const std::string& file : dropped) {
-            if (!add(file, false)) break;
+            std::vector<std::string> found{file};
+            if (fs::is_directory(file)) {
+              found.clear();
+              data_conv::FindReports(file, [&found](const std::string& path) { return found.push_back(path), true; },
+                                     [](const std::string&, const std::string&) {});
+            }
+            bool refused = false;
+            for (const std::string& report : found) {
+              if (!add(report, false)) {
+                refused = true;
+                break;
+              }
+            }
+            if (refused) break;
           }
           break;
         }

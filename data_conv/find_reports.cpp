@@ -1,13 +1,15 @@
-#include "batch/report_walk.h"
+#include "data_conv/find_reports.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "common/path_text.h"
 #include "common/native_path.h"
+#include "data_conv/report_name.h"
 
-namespace batch {
+namespace data_conv {
 
 namespace fs = std::filesystem;
 
@@ -19,21 +21,10 @@ struct Entry {
   bool folder = false;
 };
 
-bool IsReportFileName(const std::string& name) {
-  static constexpr std::string_view kName = "epatemp.txt";
-  if (name.size() != kName.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kName[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-void WalkReports(const std::string& folder, const std::function<void(const std::string&)>& on_report,
-                 const std::function<void(const std::string&)>& on_error) {
+bool FindReports(const std::string& folder, const std::function<bool(const std::string& path)>& on_report,
+                 const std::function<void(const std::string& folder, const std::string& reason)>& on_error) {
   // Sorting the children of a folder by name, with a separator appended to
   // folder names, orders them as their full paths compare byte by byte.
   std::vector<Entry> entries;
@@ -46,23 +37,20 @@ void WalkReports(const std::string& folder, const std::function<void(const std::
     const std::string name = common::FromPath(item.path().filename());
     if (!is_folder && !IsReportFileName(name)) continue;
     Entry entry;
-    entry.key = is_folder ? name + static_cast<char>(fs::path::preferred_separator) : name;
+    entry.key = is_folder ? name + common::kSystemSeparator : name;
     entry.path = common::FromPath(item.path());
     entry.folder = is_folder;
     entries.push_back(std::move(entry));
   }
   if (error) {
-    on_error(folder);
-    return;
+    on_error(folder, error.message());
+    return true;
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
   for (const Entry& entry : entries) {
-    if (entry.folder) {
-      WalkReports(entry.path, on_report, on_error);
-    } else {
-      on_report(entry.path);
-    }
+    if (!(entry.folder ? FindReports(entry.path, on_report, on_error) : on_report(entry.path))) return false;
   }
+  return true;
 }
 
-}  // namespace batch
+}  // namespace data_conv

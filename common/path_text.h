@@ -1,0 +1,51 @@
+// Paths as texts: the separators, and ASCII case folding for names that the
+// file systems of both platforms may compare without case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// Both separators a user may give in a path: '\' (Windows) and '/'.
+inline constexpr std::string_view kPathSeparators = "\\/";
+
+// The separators of this system's own paths. On POSIX '\' is an ordinary
+// character of a name.
+#if defined(_WIN32)
+inline constexpr std::string_view kSystemSeparators = "\\/";
+inline constexpr char kSystemSeparator = '\\';
+#else
+inline constexpr std::string_view kSystemSeparators = "/";
+inline constexpr char kSystemSeparator = '/';
+#endif
+
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+inline bool EndsInPathSeparator(std::string_view path) { return !path.empty() && IsPathSeparator(path.back()); }
+
+// The part of a path after its last separator ('\' or '/').
+inline std::string_view NamePart(std::string_view path) {
+  const auto separator = path.find_last_of(kPathSeparators);
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// `folder` and `name` joined by one separator (this system's, unless the
+// folder ends in one already).
+inline std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!EndsInPathSeparator(path)) path += kSystemSeparator;
+  path += name;
+  return path;
+}
+
+// A copy with 'A' to 'Z' made lower case; every other byte as it is.
+inline std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace common

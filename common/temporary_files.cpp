@@ -1,0 +1,228 @@
+#include "common/temporary_files.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "common/native_path.h"
+#include "common/path_text.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+namespace common::temporary_files {
+
+namespace {
+
+// One slot per file in flight; there are never more than the batch has
+// threads. The state tells who may touch the path: a slot is filled while
+// kFilling, removable while kReady, and once the remover has claimed it
+// (kRemoving) its owner leaves it alone for good, since the program ends.
+enum State : int { kFree, kFilling, kReady, kRemoving };
+constexpr int kSlots = 256;
+constexpr std::size_t kPathRoom = 4096;
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[kPathRoom];
+};
+Slot g_slots[kSlots];
+
+constexpr const char* kPrefix = ".cc";
+constexpr const char* kSuffix = ".tmp";
+
+unsigned long ThisProcess() {
+#if defined(_WIN32)
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(::getpid());
+#endif
+}
+
+bool ProcessIsGone(unsigned long process) {
+#if defined(_WIN32)
+  HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+  if (handle != nullptr) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_INVALID_PARAMETER;
+#else
+  return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+// The process in a temporary file's name ".cc<process>-<sequence>.tmp", or
+// nothing for any other name.
+std::optional<unsigned long> ProcessOf(const std::string& name) {
+  const std::size_t prefix = std::strlen(kPrefix);
+  const std::size_t suffix = std::strlen(kSuffix);
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kSuffix) != 0) {
+    return std::nullopt;
+  }
+  const std::string middle = name.substr(prefix, name.size() - prefix - suffix);
+  const auto dash = middle.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size()) return std::nullopt;
+  unsigned long process = 0;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    const char c = middle[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (i == dash) continue;
+    if (!hex) return std::nullopt;
+    if (i < dash) process = process * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  return process;
+}
+
+}  // namespace
+
+std::string NewName(const std::string& folder) {
+  static std::atomic<unsigned long> sequence{0};
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%lx-%lx%s", kPrefix, ThisProcess(), sequence.fetch_add(1), kSuffix);
+  std::string path = folder;
+  if (!path.empty() && !common::IsPathSeparator(path.back())) path += common::kSystemSeparator;
+  return path + name;
+}
+
+void RemoveStale(const std::string& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(ToPath(folder), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = FromPath(it->path().filename());
+    const std::optional<unsigned long> process = ProcessOf(name);
+    if (!process || *process == ThisProcess() || !ProcessIsGone(*process)) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+  }
+}
+
+Registration::Registration(const std::string& path) {
+  // A path without room is not registered; it is removed on failure all the
+  // same, only not by a signal.
+  if (path.size() >= kPathRoom) return;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!g_slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].state.store(kReady);
+    slot_ = i;
+    return;
+  }
+}
+
+Registration::~Registration() {
+  if (slot_ < 0) return;
+  int expected = kReady;
+  if (g_slots[slot_].state.compare_exchange_strong(expected, kFree)) return;
+  // The remover has the slot: the program is ending.
+  while (g_slots[slot_].state.load() == kRemoving) std::this_thread::yield();
+}
+
+void RemoveAll() noexcept {
+  for (Slot& slot : g_slots) {
+    int expected = kReady;
+    if (!slot.state.compare_exchange_strong(expected, kRemoving)) continue;
+#if defined(_WIN32)
+    // Runs on the console's control thread, where allocating is allowed.
+    try {
+      DeleteFileW(SystemPath(slot.path).c_str());
+    } catch (...) {
+    }
+#else
+    ::unlink(slot.path);
+#endif
+  }
+}
+
+namespace {
+std::atomic<int> g_interrupted{0};
+std::atomic<bool> g_remove_at_once{true};
+}  // namespace
+
+int Interrupted() { return g_interrupted.load(); }
+
+#if defined(_WIN32)
+
+namespace {
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  g_interrupted.store(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+  const bool can_wait = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  if (g_remove_at_once.load() || !can_wait) {
+    RemoveAll();
+    return FALSE;  // then the default: the program ends
+  }
+  return TRUE;  // the program stops itself
+}
+}  // namespace
+
+void RemoveOnInterrupt() {
+  g_remove_at_once = true;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void StopOnInterrupt() {
+  g_remove_at_once = false;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void EndAsInterrupted() { ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT)); }
+
+#else
+
+namespace {
+
+void OnSignal(int signal_number) {
+  g_interrupted.store(signal_number);
+  if (!g_remove_at_once.load()) return;
+  RemoveAll();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void Install() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    struct sigaction previous {};
+    // A signal ignored by whoever started the program stays ignored.
+    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+void RemoveOnInterrupt() {
+  g_remove_at_once = true;
+  Install();
+}
+
+void StopOnInterrupt() {
+  g_remove_at_once = false;
+  Install();
+}
+
+void EndAsInterrupted() {
+  const int signal_number = g_interrupted.load();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+  std::_Exit(128 + signal_number);
+}
+
+#endif
+
+}  // namespace common::temporary_files

@@ -1,0 +1,14 @@
+// The name the data system gives every report: epatemp.txt, in any case.
+#pragma once
+
+#include <string_view>
+
+#include "common/path_text.h"
+
+namespace data_conv {
+
+inline constexpr std::string_view kReportFileName = "epatemp.txt";
+
+inline bool IsReportFileName(std::string_view name) { return common::AsciiLower(name) == kReportFileName; }
+
+}  // namespace data_conv

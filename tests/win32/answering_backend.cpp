@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/native_path.h"
+#include "common/path_text.h"
 #include "platform/forms/application.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/form.h"
@@ -215,7 +216,7 @@ std::optional<std::string> AnsweringBackend::RunFileDialog(const FileDialogReque
     EXPECT_EQ(seen.caption, request.title);
   }
   if (request.kind != FileDialogRequest::Kind::Folder) {
-    EXPECT_EQ(seen.name, platform::forms::NamePart(request.file_name));
+    EXPECT_EQ(seen.name, std::string(common::NamePart(request.file_name)));
     EXPECT_EQ(seen.types, FilterLabels(request.filter));
   }
   // What was typed comes back as it was: no character lost on the way. The

@@ -376,11 +376,11 @@ TEST(DroppedFolders, AddTheReportsFoundInThemUpToTheLimit) {
   put("seq/S01.D/notes.txt");
   put("single/X.D/epatemp.txt");
 
-  HeadlessProgram p;
+  WindowProgram p;
   data_conv::TForm2& w = p.DataWindow();
   p.Click(p.Menu().Button1);
   p.ClickWithAnswer(w.Button6, dir.Path().string());
-  p.application.Dispatch([&] { w.DropFiles({dir.File("single/X.D/epatemp.txt"), dir.File("seq")}); });
+  p.Drop(w, {dir.File("single/X.D/epatemp.txt"), dir.File("seq")});
 
   const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
   std::string expected = dir.File("single/X.D/epatemp.txt") + "\n";

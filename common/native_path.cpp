@@ -115,13 +115,15 @@ std::wstring SystemPath(std::string_view utf8) {
   constexpr std::size_t kMaxPath = 260;
   std::wstring path = Widen(utf8);
   if (path.size() < kMaxPath || path.rfind(L"\\\\?\\", 0) == 0) return path;
-  const std::filesystem::path given(path);
-  if (!given.is_absolute()) return path;
   // The extended form is taken literally: backslashes only, no "." or ".."
   // parts.
-  const std::wstring normal = given.lexically_normal().native();
-  if (normal.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC" + normal.substr(1);
-  return L"\\\\?\\" + normal;
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (separator(path[0]) && separator(path[1])) {  // \\server\share\...
+    return L"\\\\?\\UNC\\" + std::filesystem::path(path.substr(2)).lexically_normal().native();
+  }
+  const std::filesystem::path given(path);
+  if (!given.is_absolute()) return path;
+  return L"\\\\?\\" + given.lexically_normal().native();
 }
 
 #else

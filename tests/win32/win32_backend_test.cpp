@@ -8,6 +8,8 @@
 
 #include "common/native_path.h"
 #include "platform/win32/file_dialog.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tests/win32/win32_program.h"
 #include "platform/win32/windows_api.h"
 
@@ -153,6 +155,27 @@ TEST(Win32Windows, BoxesShowTheirButtonsAndOnlyTheErrorBoxAnIcon) {
             (std::vector<platform::ShownMessage>{{"File:\nC:\\a&b.txt\nnot valid", "Message", MB_OKCANCEL},
                                                  {"only OK", "Message", MB_OK},
                                                  {"stop", "CorvaneConvert", MB_OK | MB_ICONSTOP}}));
+}
+
+// Only with ofOverwritePrompt does the save dialog ask before an existing file
+// is replaced; the question is answered Yes.
+TEST(Win32Windows, TheSaveDialogAsksBeforeReplacingOnlyWhenTold) {
+  Win32Program p;
+  test_support::TempDir dir;
+  const std::string existing = dir.File("All.txt");
+  test_support::WriteBytes(existing, "old");
+  for (const int options : {platform::ofOverwritePrompt, 0}) {
+    p.ui.prompts.clear();
+    p.ui.QueueDialogAnswer(existing);
+    const auto answer = p.ui.RunFileDialog({.kind = platform::FileDialogRequest::Kind::Save,
+                                            .title = "Save As",
+                                            .filter = "Library Files (*.txt)|*.txt|All Files (*.*)|*.*",
+                                            .file_name = existing,
+                                            .default_ext = "txt",
+                                            .options = options});
+    EXPECT_EQ(answer, existing);
+    EXPECT_EQ(p.ui.prompts.size(), options == 0 ? 0U : 1U) << options;
+  }
 }
 
 // A wide text with the NULs it holds, less the literal's own.

@@ -18,11 +18,13 @@ class ConsoleStreams {
   ConsoleStreams(const ConsoleStreams&) = delete;
   ConsoleStreams& operator=(const ConsoleStreams&) = delete;
 
+#if defined(_WIN32)
  private:
   std::unique_ptr<std::streambuf> out_;
   std::unique_ptr<std::streambuf> err_;
   std::streambuf* previous_out_ = nullptr;
   std::streambuf* previous_err_ = nullptr;
+#endif
 };
 
 }  // namespace batch

@@ -46,9 +46,11 @@ HWND CreateTaskWindow(Win32Backend& backend) {
   return window;
 }
 
-// The top-level form window a message is for, if it is one of ours.
-bool IsDialogKey(const MSG& message) {
-  const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+// Keys that move between a form's controls (Tab, Shift+Tab, Enter) work as
+// in a dialog; IsDialogMessage dispatches what it takes.
+bool HandledAsDialogKey(const MSG& message) {
+  if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || message.hwnd == nullptr) return false;
+  const HWND root = GetAncestor(message.hwnd, GA_ROOT);
   return root != nullptr && IsDialogMessageW(root, const_cast<MSG*>(&message));
 }
 
@@ -110,7 +112,7 @@ void Win32Backend::ControlChanged(forms::TControl& control) {
 void Win32Backend::RunMessageLoop(forms::TApplication& /*application*/) {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogKey(message)) continue;
+    if (HandledAsDialogKey(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -148,7 +148,7 @@ TEST_F(LibraryWindow, ANonLibraryIsToldAboutAndTheSaveDialogComesAllTheSame) {
 
 // Names outside ASCII (German, Polish, Japanese) in the library's folder and
 // the output's name: read and written as they are.
-TEST_F(LibraryWindow, NamesOutsideAsciiReadAndWriteAsOthers) {
+TEST_F(LibraryWindow, NamesOutsideAsciiAreReadAndWrittenAsAnyOther) {
   const std::string folder = dir.File("Methoden Łódź Köln 日本語.m");
   std::filesystem::create_directories(common::ToPath(folder));
   const std::string named = folder + static_cast<char>(std::filesystem::path::preferred_separator) + "lib8261.ini";

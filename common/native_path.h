@@ -9,8 +9,8 @@
 
 namespace common {
 
-// UTF-8 to UTF-16 and back. A byte sequence that is not UTF-8 is not lost:
-// each such byte becomes U+FFFD on the way in, and an unpaired surrogate
+// UTF-8 to UTF-16 and back. Neither fails: a byte that is not part of a
+// UTF-8 sequence becomes U+FFFD on the way in, and an unpaired surrogate
 // becomes U+FFFD on the way out.
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);

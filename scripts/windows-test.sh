@@ -281,10 +281,12 @@ CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
   { grep -v 'Read access denied' "$scratch/installed-run.log"; fail "the installed CorvaneConvert.exe did not convert"; }
 
 "$wine" 'C:\Program Files\CorvaneConvert\Uninstall.exe' /S || fail "the silent uninstall failed"
-# The uninstaller works on from a copy of itself; wait until it is done.
+# The uninstaller works on from a copy of itself, removing the program's
+# folder before the Start-menu entry; wait until it is done with both.
 wait_for test ! -e "$installed" || fail "left behind: $(find "$installed")"
-[ ! -e "$menu_folder" ] || fail "left behind: $menu_folder"
-"$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is left behind"
-"$wine" reg query 'HKLM\Software\CorvaneConvert' >/dev/null 2>&1 && fail "a registry key is left behind"
+wait_for test ! -e "$menu_folder" || fail "left behind: $menu_folder"
+no_key() { ! "$wine" reg query "$1" >/dev/null 2>&1; }
+wait_for no_key "$uninstall_key" || fail "the uninstall entry is left behind"
+wait_for no_key 'HKLM\Software\CorvaneConvert' || fail "a registry key is left behind"
 
 echo "windows-test: the Windows build passes its tests under wine, writes the same bytes as the Linux build, and installs and uninstalls cleanly"

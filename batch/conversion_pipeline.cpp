@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/messages.h"
+#include "common/native_path.h"
 #include "common/path_text.h"
 #include "common/temporary_files.h"
 #include "data_conv/convert_report_file.h"
@@ -18,9 +19,9 @@ namespace {
 // folder names its data file after that folder, as a full path would.
 std::string FullPath(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  const std::filesystem::path absolute = std::filesystem::absolute(common::ToPath(path), error);
   if (error) return path;
-  return absolute.lexically_normal().string();
+  return common::FromPath(absolute.lexically_normal());
 }
 
 }  // namespace

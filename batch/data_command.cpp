@@ -9,6 +9,7 @@
 #include "batch/progress.h"
 #include "batch/up_to_date.h"
 #include "batch/usage.h"
+#include "common/native_path.h"
 #include "common/temporary_files.h"
 #include "data_conv/find_reports.h"
 
@@ -81,8 +82,9 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   };
   for (const std::string& path : paths) {
     std::error_code error;
-    const bool go_on = std::filesystem::is_directory(path, error) ? data_conv::FindReports(path, convert, unreadable_folder)
-                                                                  : convert(path);
+    const bool go_on = std::filesystem::is_directory(common::ToPath(path), error)
+                           ? data_conv::FindReports(path, convert, unreadable_folder)
+                           : convert(path);
     if (!go_on) break;
   }
   const ConversionTotals totals = pipeline.Finish();

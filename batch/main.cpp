@@ -4,13 +4,16 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "batch/console.h"
 #include "batch/data_command.h"
 #include "batch/library_command.h"
 #include "batch/progress.h"
 #include "batch/usage.h"
 #include "batch/watch_command.h"
+#include "common/native_path.h"
 #include "common/temporary_files.h"
 
 #ifndef CORVANE_VERSION
@@ -45,9 +48,7 @@ int Flushed() {
   return batch::kExitNotices;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(std::vector<std::string> args) {
 #if defined(SIGPIPE)
   // A closed pipe on standard error must not end a batch halfway: the lines
   // are lost, the conversion goes on.
@@ -56,7 +57,6 @@ int main(int argc, char** argv) {
   // Ctrl-C or a kill ends a batch after the reports in hand, with no
   // temporary file left.
   common::temporary_files::StopOnInterrupt();
-  std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());
@@ -82,3 +82,18 @@ int main(int argc, char** argv) {
   if (common::temporary_files::Interrupted() != 0 && command != "watch") common::temporary_files::EndAsInterrupted();
   return status == batch::kExitOk ? Flushed() : status;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The wide command line, so that every name arrives as it was typed; the
+// ANSI one loses what its code page cannot hold.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(common::Narrow(argv[i]));
+  const batch::ConsoleStreams console;
+  return Run(std::move(args));
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

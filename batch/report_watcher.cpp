@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "batch/up_to_date.h"
+#include "common/native_path.h"
 #include "common/path_text.h"
 #include "data_conv/find_reports.h"
 #include "data_conv/output_name.h"
@@ -73,8 +74,8 @@ std::uint64_t Since(std::int64_t now) { return static_cast<std::uint64_t>(now > 
 
 std::string AbsoluteFolder(const std::string& folder) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-  return error ? folder : absolute.lexically_normal().string();
+  const std::filesystem::path absolute = std::filesystem::absolute(common::ToPath(folder), error);
+  return error ? folder : common::FromPath(absolute.lexically_normal());
 }
 
 struct ByKey {

@@ -11,9 +11,16 @@ StatusLine::StatusLine(std::ostream& terminal, std::size_t width) : terminal_(te
 
 StatusLine::~StatusLine() { End(); }
 
+namespace {
+
+bool ContinuesSequence(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+}  // namespace
+
 void StatusLine::Show(const std::string& text) {
-  text_ = text.size() <= width_ ? text : "..." + text.substr(text.size() - (width_ > 3 ? width_ - 3 : 0));
-  if (text_.size() > width_) text_.resize(width_);
+  std::size_t length = text.size() < width_ ? text.size() : width_;
+  while (length > 0 && length < text.size() && ContinuesSequence(text[length])) --length;
+  text_ = text.substr(0, length);
   Draw();
 }
 
@@ -65,6 +72,13 @@ int StatusLine::Buffer::sync() {
   }
   owner_.terminal_.flush();
   return 0;
+}
+
+std::string EndThatFits(const std::string& text, std::size_t room) {
+  if (text.size() <= room) return text;
+  std::size_t start = text.size() - (room > 3 ? room - 3 : 0);
+  while (start < text.size() && ContinuesSequence(text[start])) ++start;
+  return "..." + text.substr(start);
 }
 
 std::size_t StderrColumns() {

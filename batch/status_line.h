@@ -20,7 +20,7 @@ class StatusLine {
   // Where message lines go: each complete line is written above the status line.
   std::ostream& Lines() { return lines_; }
 
-  // Replaces the status line by `text`, cut to the width from the left.
+  // Replaces the status line by `text`, cut to the width.
   void Show(const std::string& text);
 
   // Leaves the status line as it is and moves on to a new line.
@@ -54,5 +54,9 @@ class StatusLine {
 
 // The columns of the terminal on standard error; 80 when it cannot be told.
 std::size_t StderrColumns();
+
+// `text` if it has at most `room` bytes, else "..." and as much of its end
+// as fits, never part of a UTF-8 sequence.
+std::string EndThatFits(const std::string& text, std::size_t room);
 
 }  // namespace batch

@@ -16,6 +16,7 @@
 #include "batch/status_line.h"
 #include "batch/usage.h"
 #include "batch/watch_clock.h"
+#include "common/native_path.h"
 #include "common/temporary_files.h"
 
 namespace batch {
@@ -107,8 +108,7 @@ std::string StatusText(std::time_t looked, std::size_t reports, std::size_t unre
   }
   if (path.empty()) return text + "; nothing converted yet";
   text += "; last converted " + ClockTime(converted) + " ";
-  const std::size_t room = width > text.size() + 3 ? width - text.size() : 3;
-  return text + (path.size() <= room ? path : "..." + path.substr(path.size() - (room - 3)));
+  return text + EndThatFits(path, width > text.size() + 3 ? width - text.size() : 3);
 }
 
 struct Timing {
@@ -160,7 +160,8 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     // A folder that is not there may be a share not mounted yet; it is
     // waited for. Anything else must be a folder.
     std::error_code error;
-    if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error)) {
+    const std::filesystem::path path = common::ToPath(folder);
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)) {
       return UsageError(err, folder + " is not a folder");
     }
   }

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+
+#include "common/native_path.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,7 +38,7 @@ std::string LastErrorText() { return ErrorText(errno); }
 #if defined(_WIN32)
 
 int OpenForReading(const std::string& path, std::string& reason) {
-  const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+  const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     reason = LastErrorText();
     return kInvalid;
@@ -51,7 +53,7 @@ int OpenForReading(const std::string& path, std::string& reason) {
 }
 
 int CreateNew(const std::string& path, bool& exists) {
-  const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const int fd = _wopen(SystemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   exists = fd < 0 && errno == EEXIST;
   return fd;
 }
@@ -66,7 +68,7 @@ bool LinkUnnamed(int /*fd*/, const std::string& /*path*/, bool& exists) {
 Attributes AttributesOf(const std::string& path) {
   Attributes attributes;
   struct _stat64 status {};
-  if (_stat64(path.c_str(), &status) != 0) return attributes;
+  if (_wstat64(SystemPath(path).c_str(), &status) != 0) return attributes;
   attributes.exists = true;
   attributes.regular = (status.st_mode & _S_IFMT) == _S_IFREG;
   attributes.size = static_cast<long long>(status.st_size);
@@ -80,12 +82,12 @@ std::string FinalPath(const std::string& path) { return path; }
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
+  return std::filesystem::equivalent(SystemPath(a), SystemPath(b), error) && !error;
 }
 
 bool Rename(const std::string& from, const std::string& to) {
   std::error_code error;
-  std::filesystem::rename(from, to, error);
+  std::filesystem::rename(SystemPath(from), SystemPath(to), error);
   if (error) errno = error.value();
   return !error;
 }
@@ -240,6 +242,12 @@ bool Close(int fd) {
 #endif
 }
 
-void Remove(const std::string& path) { std::remove(path.c_str()); }
+void Remove(const std::string& path) {
+#if defined(_WIN32)
+  _wremove(SystemPath(path).c_str());
+#else
+  std::remove(path.c_str());
+#endif
+}
 
 }  // namespace common::raw_file

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/native_path.h"
 #include "common/path_text.h"
 
 #if defined(_WIN32)
@@ -99,8 +100,8 @@ std::string NewName(const std::string& folder) {
 
 void RemoveStale(const std::string& folder) {
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+  for (std::filesystem::directory_iterator it(ToPath(folder), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = FromPath(it->path().filename());
     const std::optional<unsigned long> process = ProcessOf(name);
     if (!process || *process == ThisProcess() || !ProcessIsGone(*process)) continue;
     std::error_code ignored;
@@ -135,7 +136,11 @@ void RemoveAll() noexcept {
     int expected = kReady;
     if (!slot.state.compare_exchange_strong(expected, kRemoving)) continue;
 #if defined(_WIN32)
-    DeleteFileA(slot.path);
+    // Runs on the console's control thread, where allocating is allowed.
+    try {
+      DeleteFileW(SystemPath(slot.path).c_str());
+    } catch (...) {
+    }
 #else
     ::unlink(slot.path);
 #endif

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "common/native_path.h"
 #include "data_conv/report_name.h"
 
 namespace data_conv {
@@ -28,16 +29,16 @@ bool FindReports(const std::string& folder, const std::function<bool(const std::
   // folder names, orders them as their full paths compare byte by byte.
   std::vector<Entry> entries;
   std::error_code error;
-  fs::directory_iterator it(fs::path(folder), error);
+  fs::directory_iterator it(common::ToPath(folder), error);
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::directory_entry& item = *it;
     std::error_code status_error;
     const bool is_folder = item.is_directory(status_error) && !item.is_symlink(status_error);
-    const std::string name = item.path().filename().string();
+    const std::string name = common::FromPath(item.path().filename());
     if (!is_folder && !IsReportFileName(name)) continue;
     Entry entry;
     entry.key = is_folder ? name + common::kSystemSeparator : name;
-    entry.path = item.path().string();
+    entry.path = common::FromPath(item.path());
     entry.folder = is_folder;
     entries.push_back(std::move(entry));
   }

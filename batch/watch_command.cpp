@@ -99,10 +99,13 @@ std::string ClockTime(std::time_t when) {
 std::time_t WallNow() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
 
 // "13:40:02 looked at 1234 reports, 1 folder unreadable; last converted
-// 13:39:58 seq/A.D/epatemp.txt", the path cut from the left to fit.
+// 13:39:58 seq/A.D/epatemp.txt", the path cut from the left to fit; "first
+// look" before the first look is over.
 std::string StatusText(std::time_t looked, std::size_t reports, std::size_t unreadable, std::time_t converted,
                        const std::string& path, std::size_t width) {
-  std::string text = ClockTime(looked) + " looked at " + std::to_string(reports) + (reports == 1 ? " report" : " reports");
+  std::string text = looked == 0 ? std::string("first look")
+                                 : ClockTime(looked) + " looked at " + std::to_string(reports) +
+                                       (reports == 1 ? " report" : " reports");
   if (unreadable > 0) {
     text += ", " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " unreadable";
   }
@@ -183,19 +186,30 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   ReportWatcher watcher(WatchSettings{folders, DestinationPrefix(destination), timing.settle}, pipeline, clock,
                         stop_requested);
 
+  // What the status line shows; it is redrawn after each look and, during a
+  // long one, at most once a second as reports are converted.
+  std::time_t looked = 0;
+  std::size_t reports = 0;
   std::string last_converted;
   std::time_t converted_at = 0;
+  std::time_t drawn = 0;
+  auto draw = [&] {
+    drawn = WallNow();
+    status->Show(StatusText(looked, reports, watcher.UnreadableFolders(), converted_at, last_converted, width));
+  };
   if (status) {
     watcher.OnDataFileWritten([&](const std::string& path) {
       last_converted = path;
       converted_at = WallNow();
+      if (converted_at != drawn) draw();
     });
   }
   auto look = [&] {
     const LookCounts counts = watcher.Look();
     if (status) {
-      status->Show(StatusText(WallNow(), static_cast<std::size_t>(counts.reports), watcher.UnreadableFolders(),
-                              converted_at, last_converted, width));
+      looked = WallNow();
+      reports = static_cast<std::size_t>(counts.reports);
+      draw();
     }
     return counts;
   };

@@ -98,20 +98,16 @@ std::string ClockTime(std::time_t when) {
 
 std::time_t WallNow() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
 
-// "13:40:02 looked at 1234 reports, 1 folder unreadable; last converted
-// 13:39:58 seq/A.D/epatemp.txt", the path cut from the left to fit; "first
-// look" before the first look is over.
-std::string StatusText(std::time_t looked, std::size_t reports, std::size_t unreadable, std::time_t converted,
-                       const std::string& path, std::size_t width) {
-  std::string text = looked == 0 ? std::string("first look")
-                                 : ClockTime(looked) + " looked at " + std::to_string(reports) +
-                                       (reports == 1 ? " report" : " reports");
-  if (unreadable > 0) {
-    text += ", " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " unreadable";
-  }
-  if (path.empty()) return text + "; nothing converted yet";
-  text += "; last converted " + ClockTime(converted) + " ";
-  return text + EndThatFits(path, width > text.size() + 3 ? width - text.size() : 3);
+// "looked 13:40:02, last converted seq/A.D/epatemp.txt (1 folder
+// unreadable)", the path cut from the left to fit.
+std::string StatusText(std::time_t looked, std::size_t unreadable, const std::string& path, std::size_t width) {
+  const std::string head = (looked == 0 ? std::string("first look") : "looked " + ClockTime(looked)) +
+                           (path.empty() ? ", nothing converted yet" : ", last converted ");
+  const std::string tail =
+      unreadable == 0 ? std::string()
+                      : " (" + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " unreadable)";
+  const std::size_t used = head.size() + tail.size();
+  return head + EndThatFits(path, width > used + 3 ? width - used : 3) + tail;
 }
 
 struct Timing {
@@ -189,26 +185,22 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   // What the status line shows; it is redrawn after each look and, during a
   // long one, at most once a second as reports are converted.
   std::time_t looked = 0;
-  std::size_t reports = 0;
   std::string last_converted;
-  std::time_t converted_at = 0;
   std::time_t drawn = 0;
   auto draw = [&] {
     drawn = WallNow();
-    status->Show(StatusText(looked, reports, watcher.UnreadableFolders(), converted_at, last_converted, width));
+    status->Show(StatusText(looked, watcher.UnreadableFolders(), last_converted, width));
   };
   if (status) {
     watcher.OnDataFileWritten([&](const std::string& path) {
       last_converted = path;
-      converted_at = WallNow();
-      if (converted_at != drawn) draw();
+      if (WallNow() != drawn) draw();
     });
   }
   auto look = [&] {
     const LookCounts counts = watcher.Look();
     if (status) {
       looked = WallNow();
-      reports = static_cast<std::size_t>(counts.reports);
       draw();
     }
     return counts;

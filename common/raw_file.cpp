@@ -118,6 +118,9 @@ int CreateNew(const std::string& path, bool& exists) {
 
 int CreateUnnamed([[maybe_unused]] const std::string& folder) {
 #if defined(O_TMPFILE)
+  // The name is given through /proc, which a chroot or a container may lack.
+  static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
+  if (!can_link) return kInvalid;
   return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #else
   return kInvalid;

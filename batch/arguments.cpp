@@ -1,8 +1,11 @@
 #include "batch/arguments.h"
 
+#include <algorithm>
+
 namespace batch {
 
-Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_list<ValueOption> options) {
+Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_list<ValueOption> options,
+                         std::initializer_list<std::string_view> flags) {
   Arguments parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -16,6 +19,10 @@ Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_
     }
     if (arg.size() < 2 || arg[0] != '-') {
       parsed.positional.push_back(arg);
+      continue;
+    }
+    if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+      parsed.flags.insert(arg);
       continue;
     }
     const ValueOption* option = nullptr;

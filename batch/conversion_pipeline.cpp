@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/messages.h"
+#include "common/native_path.h"
 #include "common/path_text.h"
 #include "common/temporary_files.h"
 #include "data_conv/convert_report_file.h"
@@ -16,7 +17,7 @@ namespace {
 
 std::string WorkingFolder() {
   std::error_code error;
-  std::string folder = std::filesystem::current_path(error).string();
+  std::string folder = common::FromPath(std::filesystem::current_path(error));
   return error ? std::string() : folder;
 }
 
@@ -76,9 +77,9 @@ std::string ConversionPipeline::FullPath(const std::string& path) const {
   }
 #endif
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  const std::filesystem::path absolute = std::filesystem::absolute(common::ToPath(path), error);
   if (error) return path;
-  return absolute.lexically_normal().string();
+  return common::FromPath(absolute.lexically_normal());
 }
 
 namespace {
@@ -94,6 +95,10 @@ std::string Lowered(std::string text) {
 
 std::string ConversionPipeline::OutputKey(const std::string& full_path) const {
   return Lowered(data_conv::DataFilePath(destination_, full_path));
+}
+
+std::string ConversionPipeline::DataFileFor(const std::string& path) const {
+  return data_conv::DataFilePath(destination_, FullPath(path));
 }
 
 void ConversionPipeline::AddReport(const std::string& path) {
@@ -122,7 +127,7 @@ void ConversionPipeline::Add(Item item) {
     std::unique_lock lock(mutex_);
     item.index = next_index_++;
     if (own_record_ && item.is_report) {
-      Convert(*own_record_, *own_ui_, own_lines_, item, written_from_.Find(item.output_key).has_value());
+      Convert(*own_record_, *own_ui_, own_lines_, item, ReplacesOwn(item.output_key));
       if (item.wrote) NoteWritten(item);
     }
     head_done_.wait(lock, [&] {
@@ -187,6 +192,9 @@ void ConversionPipeline::EmitFinished(std::string& text) {
   while (!items_.empty() && items_.front().done) {
     Item& item = items_.front();
     if (item.is_report) {
+      if (earlier_writer_ && item.wrote) {
+        if (const std::optional<std::string> earlier = earlier_writer_(item.path)) AddReplacementLine(item, *earlier);
+      }
       ++totals_.reports;
       if (item.wrote) ++totals_.data_files_written;
       text += progress_.Line(totals_.reports, item.path);
@@ -199,12 +207,21 @@ void ConversionPipeline::EmitFinished(std::string& text) {
   }
 }
 
+bool ConversionPipeline::ReplacesOwn(const std::string& output_key) const {
+  return !earlier_writer_ && written_from_.Find(output_key).has_value();
+}
+
 void ConversionPipeline::NoteWritten(Item& item) {
-  const std::optional<std::string> earlier = written_from_.Record(item.output_key, item.path);
-  if (!earlier) return;
+  if (earlier_writer_) return;  // the caller tells, in order
+  if (const std::optional<std::string> earlier = written_from_.Record(item.output_key, item.path)) {
+    AddReplacementLine(item, *earlier);
+  }
+}
+
+void ConversionPipeline::AddReplacementLine(Item& item, const std::string& earlier) {
   std::ostringstream line;
   platform::ConsoleBackend(line).MessageBox(
-      "File:\n" + item.path + "\nreplaces the data file " + item.data_file + " written from " + *earlier,
+      "File:\n" + item.path + "\nreplaces the data file " + item.data_file + " written from " + earlier,
       common::kMessageCaption, platform::MB_OK);
   item.message_lines += line.str();
   ++item.messages;
@@ -234,7 +251,7 @@ void ConversionPipeline::Work() {
     Item work = std::move(items_[position]);
     items_[position].index = work.index;
     busy_.insert(work.output_key);
-    const bool replaces_own = written_from_.Find(work.output_key).has_value();
+    const bool replaces_own = ReplacesOwn(work.output_key);
     lock.unlock();
 
     Convert(*record, ui, lines, work, replaces_own);

@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -42,8 +44,21 @@ class ConversionPipeline {
   void AddReport(const std::string& path);
   // A folder that could not be searched: a "FileError" line in its place.
   void AddUnreadableFolder(const std::string& folder, const std::string& reason);
-  // Waits for every report and returns the counts.
+  // Waits for every report and returns the counts so far. Reports may be
+  // added again afterwards.
   ConversionTotals Finish();
+
+  // The data file a report's conversion writes, as the message lines name it.
+  std::string DataFileFor(const std::string& path) const;
+
+  // Tells, for a report whose data file was just written, which other report
+  // (as given) wrote the file it replaced earlier in this run, if one did.
+  // Called in order, on the thread that adds reports.
+  using EarlierWriter = std::function<std::optional<std::string>(const std::string& path)>;
+  // Replaces the pipeline's own list of the data files written, which holds
+  // every path of the run, by the caller's knowledge. Data files are then
+  // always replaced as files the user had.
+  void SetEarlierWriter(EarlierWriter earlier_writer) { earlier_writer_ = std::move(earlier_writer); }
 
  private:
   struct Item {
@@ -73,6 +88,11 @@ class ConversionPipeline {
   // Notes a report's data file as written, with the line that says so when
   // it replaces one written earlier in this run; lock held.
   void NoteWritten(Item& item);
+  // Whether the data file was written earlier in this run by the pipeline
+  // itself; lock held.
+  bool ReplacesOwn(const std::string& output_key) const;
+  // The line that says a data file replaces one written from `earlier`.
+  static void AddReplacementLine(Item& item, const std::string& earlier);
   // The path without "." and ".." steps, from the root.
   std::string FullPath(const std::string& path) const;
   // The data file a report writes, case folded: output names that differ
@@ -90,6 +110,7 @@ class ConversionPipeline {
   // the other, in order, each noted when done, so the one converting now
   // finds the last before it here.
   WrittenFiles written_from_;
+  EarlierWriter earlier_writer_;  // when set, in place of written_from_
 
   // Used with one worker only: everything happens on the caller's thread.
   std::unique_ptr<data_conv::DataConvRecord> own_record_;

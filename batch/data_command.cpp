@@ -1,14 +1,15 @@
 #include "batch/data_command.h"
 
-#include <charconv>
 #include <filesystem>
-#include <thread>
 
 #include "batch/arguments.h"
 #include "batch/conversion_pipeline.h"
+#include "batch/destination.h"
+#include "batch/jobs.h"
 #include "batch/progress.h"
+#include "batch/up_to_date.h"
 #include "batch/usage.h"
-#include "common/path_text.h"
+#include "common/native_path.h"
 #include "common/temporary_files.h"
 #include "data_conv/find_reports.h"
 
@@ -17,7 +18,7 @@ namespace batch {
 namespace {
 
 constexpr const char* kDataHelp =
-    "Usage: corvane-convert data --dest DIR [--jobs N] [--] PATH...\n"
+    "Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH...\n"
     "\n"
     "Converts report files (epatemp.txt) into data files in DIR, one per report,\n"
     "named after the report's data folder. Each PATH is a report file, or a folder\n"
@@ -36,39 +37,16 @@ constexpr const char* kDataHelp =
     "               parents, if it does not exist\n"
     "  --jobs N     convert on N threads (default: the number of cores, at most 4);\n"
     "               the results and messages are the same for every N\n"
+    "  --changed    pass over the reports whose data file in DIR is newer than\n"
+    "               the report: convert only what is new or changed\n"
     "  --           the arguments after it are paths, even if they begin with -\n"
     "  --help       show this help\n";
-
-constexpr const char* kJobsWanted = "a number from 1 to 256";
-
-unsigned DefaultJobs() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : (cores > 4 ? 4 : cores);
-}
-
-bool ParseJobs(const std::string& text, unsigned& jobs) {
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, jobs);
-  return result.ec == std::errc() && result.ptr == end && jobs >= 1 && jobs <= 256;
-}
-
-// Makes the destination folder if it does not exist; the problem with it,
-// or nothing when it can take data files.
-std::string PrepareDestination(const std::string& destination) {
-  std::error_code error;
-  const std::filesystem::path folder(destination);
-  if (std::filesystem::is_directory(folder, error)) return {};
-  if (std::filesystem::exists(folder, error)) return "not a folder";
-  std::filesystem::create_directories(folder, error);
-  if (error) return error.message();
-  return {};
-}
 
 }  // namespace
 
 int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
   const Arguments parsed =
-      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", kJobsWanted}});
+      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", kJobsWanted}}, {"--changed"});
   if (parsed.help) {
     out << kDataHelp;
     return kExitOk;
@@ -92,12 +70,11 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   common::temporary_files::RemoveStale(destination);
 
   Progress progress_lines(err, progress);
-  ConversionPipeline pipeline(common::EndsInPathSeparator(destination) ? destination
-                                                                       : destination + common::kSystemSeparator,
-                              jobs, err, progress_lines);
+  ConversionPipeline pipeline(DestinationPrefix(destination), jobs, err, progress_lines);
+  const bool changed_only = parsed.flags.count("--changed") != 0;
   // A stop request ends the search; what is in hand is finished.
   auto convert = [&](const std::string& path) {
-    pipeline.AddReport(path);
+    if (!changed_only || !DataFileIsNewer(pipeline.DataFileFor(path), path)) pipeline.AddReport(path);
     return common::temporary_files::Interrupted() == 0;
   };
   auto unreadable_folder = [&](const std::string& folder, const std::string& reason) {
@@ -105,8 +82,9 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   };
   for (const std::string& path : paths) {
     std::error_code error;
-    const bool go_on = std::filesystem::is_directory(path, error) ? data_conv::FindReports(path, convert, unreadable_folder)
-                                                                  : convert(path);
+    const bool go_on = std::filesystem::is_directory(common::ToPath(path), error)
+                           ? data_conv::FindReports(path, convert, unreadable_folder)
+                           : convert(path);
     if (!go_on) break;
   }
   const ConversionTotals totals = pipeline.Finish();

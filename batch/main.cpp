@@ -4,12 +4,16 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "batch/console.h"
 #include "batch/data_command.h"
 #include "batch/library_command.h"
 #include "batch/progress.h"
 #include "batch/usage.h"
+#include "batch/watch_command.h"
+#include "common/native_path.h"
 #include "common/temporary_files.h"
 
 #ifndef CORVANE_VERSION
@@ -22,8 +26,11 @@ constexpr const char* kHelp =
     "Usage: corvane-convert COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  data --dest DIR [--jobs N] [--] PATH...\n"
+    "  data --dest DIR [--jobs N] [--changed] [--] PATH...\n"
     "                            convert report files (epatemp.txt) into data files\n"
+    "  watch --dest DIR [--interval SECONDS] [--settle SECONDS] [--once] [--jobs N]\n"
+    "        [--] FOLDER...\n"
+    "                            keep DIR converted while reports appear and change\n"
     "  library LIBRARY [--out FILE]\n"
     "                            convert a method library (lib8261.ini) into a PC library\n"
     "\n"
@@ -41,9 +48,7 @@ int Flushed() {
   return batch::kExitNotices;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(std::vector<std::string> args) {
 #if defined(SIGPIPE)
   // A closed pipe on standard error must not end a batch halfway: the lines
   // are lost, the conversion goes on.
@@ -52,7 +57,6 @@ int main(int argc, char** argv) {
   // Ctrl-C or a kill ends a batch after the reports in hand, with no
   // temporary file left.
   common::temporary_files::StopOnInterrupt();
-  std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());
@@ -69,9 +73,27 @@ int main(int argc, char** argv) {
     status = batch::RunDataCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
   } else if (command == "library") {
     status = batch::RunLibraryCommand(args, std::cout, std::cerr);
+  } else if (command == "watch") {
+    status = batch::RunWatchCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
   } else {
     return batch::UsageError(std::cerr, "unknown command " + command);
   }
-  if (common::temporary_files::Interrupted() != 0) common::temporary_files::EndAsInterrupted();
+  // A stop request is how watch ends: for it, a normal end.
+  if (common::temporary_files::Interrupted() != 0 && command != "watch") common::temporary_files::EndAsInterrupted();
   return status == batch::kExitOk ? Flushed() : status;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The wide command line, so that every name arrives as it was typed; the
+// ANSI one loses what its code page cannot hold.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(common::Narrow(argv[i]));
+  const batch::ConsoleStreams console;
+  return Run(std::move(args));
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

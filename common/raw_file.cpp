@@ -13,6 +13,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+
+#include "common/native_path.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +29,7 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 // Links followed before a chain counts as a loop, as the kernel counts.
 [[maybe_unused]] constexpr int kMaxLinks = 40;
 constexpr const char* kNotRegular = "Not a regular file";
+constexpr long long kNanosecondsPerSecond = 1000000000;
 }  // namespace
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
@@ -36,7 +39,7 @@ std::string LastErrorText() { return ErrorText(errno); }
 #if defined(_WIN32)
 
 int OpenForReading(const std::string& path, std::string& reason) {
-  const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+  const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     reason = LastErrorText();
     return kInvalid;
@@ -56,7 +59,7 @@ int OpenForReading(const std::string& path, std::string& reason, FileId& id) {
 }
 
 int CreateNew(const std::string& path, bool& exists) {
-  const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const int fd = _wopen(SystemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   exists = fd < 0 && errno == EEXIST;
   return fd;
 }
@@ -71,9 +74,11 @@ bool LinkUnnamed(int /*fd*/, const std::string& /*path*/, bool& exists) {
 Attributes AttributesOf(const std::string& path) {
   Attributes attributes;
   struct _stat64 status {};
-  if (_stat64(path.c_str(), &status) != 0) return attributes;
+  if (_wstat64(SystemPath(path).c_str(), &status) != 0) return attributes;
   attributes.exists = true;
   attributes.regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+  attributes.size = static_cast<long long>(status.st_size);
+  attributes.modified = static_cast<long long>(status.st_mtime) * kNanosecondsPerSecond;
   return attributes;
 }
 
@@ -85,12 +90,12 @@ Target ResolveTarget(const std::string& path) { return {path, AttributesOf(path)
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
+  return std::filesystem::equivalent(SystemPath(a), SystemPath(b), error) && !error;
 }
 
 bool Rename(const std::string& from, const std::string& to) {
   std::error_code error;
-  std::filesystem::rename(from, to, error);
+  std::filesystem::rename(SystemPath(from), SystemPath(to), error);
   if (error) errno = error.value();
   return !error;
 }
@@ -112,6 +117,8 @@ Attributes AttributesFrom(const struct stat& status) {
   attributes.mode = status.st_mode & 07777;
   attributes.owner = status.st_uid;
   attributes.group = status.st_gid;
+  attributes.size = static_cast<long long>(status.st_size);
+  attributes.modified = static_cast<long long>(status.st_mtim.tv_sec) * kNanosecondsPerSecond + status.st_mtim.tv_nsec;
   attributes.id = IdOf(status);
   return attributes;
 }
@@ -149,6 +156,9 @@ int CreateNew(const std::string& path, bool& exists) {
 
 int CreateUnnamed([[maybe_unused]] const std::string& folder) {
 #if defined(O_TMPFILE)
+  // The name is given through /proc, which a chroot or a container may lack.
+  static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
+  if (!can_link) return kInvalid;
   return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #else
   return kInvalid;
@@ -301,6 +311,12 @@ bool Close(int fd) {
 #endif
 }
 
-void Remove(const std::string& path) { std::remove(path.c_str()); }
+void Remove(const std::string& path) {
+#if defined(_WIN32)
+  _wremove(SystemPath(path).c_str());
+#else
+  std::remove(path.c_str());
+#endif
+}
 
 }  // namespace common::raw_file

@@ -48,15 +48,17 @@ struct Attributes {
   unsigned mode = 0;  // permission bits
   long long owner = -1;
   long long group = -1;
+  long long size = 0;      // bytes
+  long long modified = 0;  // last change of the content, in nanoseconds since 1970 (whole seconds on Windows)
   FileId id;
 };
 // The attributes of the file `path` names, following links; exists is
-// false when there is none.
+// false when there is none. One file status call.
 Attributes AttributesOf(const std::string& path);
 
 // What writing to `path` replaces: the path a chain of symbolic links there
 // ends in (the path itself when it is no link) and the attributes of the
-// file there. One look at the folder when `path` is no link.
+// file there. One file status call when `path` is no link.
 struct Target {
   std::string path;
   Attributes attributes;

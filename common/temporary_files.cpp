@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/native_path.h"
 #include "common/path_text.h"
 
 #if defined(_WIN32)
@@ -126,13 +127,13 @@ std::string NewName(const std::string& folder) {
 
 void RemoveStale(const std::string& folder) {
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+  for (std::filesystem::directory_iterator it(ToPath(folder), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = FromPath(it->path().filename());
     std::error_code ignored;
     if (const std::optional<unsigned long> process = FolderProcessOf(name)) {
       if (*process == ThisProcess() || !ProcessIsGone(*process)) continue;
       if (!it->is_directory(ignored) || it->is_symlink(ignored)) continue;
-      RemoveStale(it->path().string());
+      RemoveStale(FromPath(it->path()));
       std::filesystem::remove(it->path(), ignored);  // only when empty
       continue;
     }
@@ -164,8 +165,8 @@ std::string OwnFolder(const std::string& folder) {
   path += name;
   if (count == kFolders || folder.size() >= kPathRoom || path.size() >= kPathRoom) return {};
   std::error_code error;
-  std::filesystem::create_directory(path, error);
-  if (error || !std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) return {};
+  std::filesystem::create_directory(ToPath(path), error);
+  if (error || !std::filesystem::is_directory(std::filesystem::symlink_status(ToPath(path), error))) return {};
   std::memcpy(g_folders.parent[count], folder.c_str(), folder.size() + 1);
   std::memcpy(g_folders.path[count], path.c_str(), path.size() + 1);
   g_folders.count.store(count + 1);
@@ -206,7 +207,11 @@ void RemoveAll() noexcept {
     int expected = kReady;
     if (!slot.state.compare_exchange_strong(expected, kRemoving)) continue;
 #if defined(_WIN32)
-    DeleteFileA(slot.path);
+    // Runs on the console's control thread, where allocating is allowed.
+    try {
+      DeleteFileW(SystemPath(slot.path).c_str());
+    } catch (...) {
+    }
 #else
     ::unlink(slot.path);
 #endif

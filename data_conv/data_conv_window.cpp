@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/messages.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "data_conv/convert_report_file.h"
 #include "data_conv/find_reports.h"
@@ -139,7 +140,8 @@ void TForm2::FormDropFiles(TObject* /*Sender*/, const std::vector<std::string>& 
   };
   for (const std::string& file : Files) {
     std::error_code error;
-    const bool go_on = std::filesystem::is_directory(file, error) ? FindReports(file, add, unreadable) : add(file);
+    const bool go_on =
+        std::filesystem::is_directory(common::ToPath(file), error) ? FindReports(file, add, unreadable) : add(file);
     if (!go_on) return;
   }
 }

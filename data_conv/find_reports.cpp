@@ -21,6 +21,8 @@
 #else
 #include <filesystem>
 #include <system_error>
+
+#include "common/native_path.h"
 #endif
 
 namespace data_conv {
@@ -154,13 +156,13 @@ bool Visit(const std::string& folder, const OnReport& on_report, const OnError& 
   };
   std::vector<Found> children;
   std::error_code error;
-  fs::directory_iterator it(fs::path(folder), error);
+  fs::directory_iterator it(common::ToPath(folder), error);
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::directory_entry& item = *it;
     std::error_code status_error;
     const bool is_folder = item.is_directory(status_error) && !item.is_symlink(status_error);
-    const std::string name = item.path().filename().string();
-    if (is_folder || IsReportFileName(name)) children.push_back({MakeEntry(name, is_folder), item.path().string()});
+    const std::string name = common::FromPath(item.path().filename());
+    if (is_folder || IsReportFileName(name)) children.push_back({MakeEntry(name, is_folder), common::FromPath(item.path())});
   }
   if (error) {
     on_error(folder, error.message());

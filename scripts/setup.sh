@@ -10,7 +10,7 @@ packages=(
   xvfb xauth fonts-dejavu-core locales
   dpkg-dev file
   debootstrap desktop-file-utils
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis unzip
 )
 if [ "${CORVANE_SETUP_EXTRA:-}" != "" ]; then
   # shellcheck disable=SC2206

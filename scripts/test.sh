@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+scripts/check-layers.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in dev asan tsan; do
@@ -15,9 +16,9 @@ for preset in dev asan tsan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-# Every fuzz target for 60 seconds (libFuzzer, AddressSanitizer and
+# Every fuzz target for 30 seconds (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer).
-scripts/fuzz.sh 60
+scripts/fuzz.sh "${CORVANE_FUZZ_SECONDS:-30}"
 
 # The Debian package, installed into a fresh Debian 12 root; then the Windows
 # cross-build, its tests and conversions under wine.

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Windows check: cross-builds the core, the batch command and the core tests
-# with mingw-w64 (preset mingw), runs the tests under wine, then converts the
-# fixture reports with corvane-convert.exe through Windows paths (backslashes,
-# a drive letter, and forward slashes once) and compares every data file and
-# the message lines byte for byte with what the Linux build writes.
-# Console programs only: wine runs headless, no X server needed.
+# Windows check, all under wine on one wine prefix, one wine server and one
+# Xvfb display that this script starts and stops:
+# - cross-builds everything with mingw-w64 (preset mingw): CorvaneConvert.exe
+#   on the Win32 backend, corvane-convert.exe and the tests;
+# - checks that both programs import no DLL beyond the system's;
+# - runs the tests under wine (ctest): the core tests, the window tests on
+#   real windows, and CorvaneConvert.exe end to end;
+# - converts the fixture reports with corvane-convert.exe through Windows
+#   paths and compares every data file and message line byte for byte with
+#   the Linux build's, in plain and in German, Polish and Japanese folders;
+#   the same with one pass of watch, then a second that converts nothing;
+# - takes the screenshots of the three windows (into docs/ with --screenshots);
+# - builds the NSIS installer and the portable zip, installs silently,
+#   converts with the installed programs, uninstalls silently and checks that
+#   nothing is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+update_docs=0
+[ "${1:-}" = "--screenshots" ] && update_docs=1
 
 fail() { echo "windows-test: FAIL: $*" >&2; exit 1; }
 step() { echo "== windows: $*"; }
@@ -16,29 +26,99 @@ step() { echo "== windows: $*"; }
 wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || fail "wine is not installed (scripts/setup.sh installs wine64)"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/setup.sh installs xvfb)"
 
 scratch=$(mktemp -d)
+xvfb_pid=""
 export WINEDEBUG=-all
 export WINEPREFIX="$scratch/wineprefix"
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
 # A Windows path for a host path: wine shows the host's root as drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
+# Waits up to 10 seconds for a condition.
+wait_for() {
+  local i
+  for i in $(seq 200); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+step "X display"
+for number in $(seq 90 199); do
+  [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+  Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  if wait_for test -S "/tmp/.X11-unix/X$number" && kill -0 "$xvfb_pid" 2>/dev/null; then
+    export DISPLAY=":$number"
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || fail "no free display for Xvfb"
 
 step "wine prefix"
 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot could not make a wine prefix"
+# One virtual desktop holds every window: wine then draws the frames itself,
+# and hiding a window needs no window manager.
+"$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+# Wine started from /usr/lib/wine does not find its own fonts (MS Sans Serif,
+# Tahoma, Marlett; package fonts-wine): the prefix gets them.
+if [ -d /usr/share/wine/fonts ]; then
+  ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
+"$wineserver" -w
 # One wine server for every run below, instead of one started per program.
+# Its services start now, holding no test's output open (ctest would wait
+# for them to close it).
 "$wineserver" -p >/dev/null 2>&1 || true
+"$wine" wineboot >/dev/null 2>&1 </dev/null || fail "wine does not start"
 
 step "mingw build"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$jobs"
+build=build/mingw
+gui_exe=$build/shell/CorvaneConvert.exe
+windows_exe=$build/batch/corvane-convert.exe
 
-step "core tests under wine"
+step "import tables"
+# Static executables: nothing beyond the DLLs every Windows has.
+system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|advapi32|msvcrt)\.dll$'
+for exe in "$gui_exe" "$windows_exe"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  [ -n "$dlls" ] || fail "$exe: no import table found"
+  others=$(grep -Ev "$system_dlls" <<<"$dlls" || true)
+  [ -z "$others" ] || fail "$exe imports $(echo $others)"
+  echo "$(basename "$exe"): $(echo $dlls) ($(stat -c %s "$exe") bytes)"
+done
+grep -q 'user32' <<<"$(x86_64-w64-mingw32-objdump -p "$gui_exe" | tr 'A-Z' 'a-z')" ||
+  fail "CorvaneConvert.exe does not use the Win32 windows"
+
+step "screenshots"
+shots="$scratch/shots"
+mkdir -p "$shots"
+"$wine" "$build/tools/corvane-screenshots.exe" "$(winpath "$shots")" || fail "the screenshot tour failed"
+for shot in "Form1.png 477 x 145" "Form2.png 503 x 446" "Form3.png 351 x 218"; do
+  set -- $shot
+  file "$shots/$1" | grep -q "PNG image data, $2 x $4" || fail "$1: $(file "$shots/$1")"
+done
+if [ "$update_docs" = 1 ]; then
+  cp "$shots/Form1.png" docs/windows-main-menu.png
+  cp "$shots/Form2.png" docs/windows-data-conversion.png
+  cp "$shots/Form3.png" docs/windows-library-conversion.png
+  echo "screenshots: docs/windows-main-menu.png docs/windows-data-conversion.png docs/windows-library-conversion.png"
+fi
+
+step "tests under wine"
 ctest --preset mingw -j "$jobs"
 
 step "Linux build of the batch command, for comparison"
@@ -46,7 +126,6 @@ linux_build=build/pkg-release
 cmake --preset release -B "$linux_build" -DCORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target corvane-convert >/dev/null
 linux_exe="$linux_build/batch/corvane-convert"
-windows_exe=build/mingw/batch/corvane-convert.exe
 
 step "conversion of the fixture reports"
 in="$scratch/in"
@@ -71,13 +150,18 @@ status=0
 "$wine" "$windows_exe" data --dest "$(winpath "$scratch/windows/one")" "$(winpath "$report1")" \
   "Z:$report2" 2>"$scratch/windows/one.err" || fail "Windows: the single reports gave a message"
 
+compare_folders() {  # linux-folder windows-folder what
+  local linux_files windows_files name
+  linux_files=$(cd "$1" && ls)
+  windows_files=$(cd "$2" && ls)
+  [ "$linux_files" = "$windows_files" ] || fail "$3: Linux wrote [$linux_files], Windows wrote [$windows_files]"
+  while IFS= read -r name; do
+    cmp "$1/$name" "$2/$name" || fail "$3: $name differs"
+  done <<<"$linux_files"
+}
 for run in all one; do
-  linux_files=$(cd "$scratch/linux/$run" && ls)
-  windows_files=$(cd "$scratch/windows/$run" && ls)
-  [ "$linux_files" = "$windows_files" ] ||
-    fail "$run: Linux wrote [$linux_files], Windows wrote [$windows_files]"
-  for name in $linux_files; do
-    cmp "$scratch/linux/$run/$name" "$scratch/windows/$run/$name" || fail "$run/$name differs"
+  compare_folders "$scratch/linux/$run" "$scratch/windows/$run" "$run"
+  for name in $(cd "$scratch/linux/$run" && ls); do
     cmp "$scratch/linux/$run/$name" "tests/fixtures/reports/expected/$name" ||
       fail "$run/$name differs from the expected data file"
   done
@@ -86,10 +170,14 @@ done
 
 # The message line names the report as given, with Windows separators, and
 # ends in CR LF: standard error is a text-mode stream on Windows.
-while IFS= read -r line; do
-  line=${line//"$in"/"Z:$in"}
-  printf '%s\r\n' "${line//\//\\}"
-done <"$scratch/linux/all.err" >"$scratch/expected.err"
+expected_messages() {  # linux-messages host-folder
+  local line
+  while IFS= read -r line; do
+    line=${line//"$2"/"Z:$2"}
+    printf '%s\r\n' "${line//\//\\}"
+  done <"$1"
+}
+expected_messages "$scratch/linux/all.err" "$in" >"$scratch/expected.err"
 [ -s "$scratch/expected.err" ] || fail "Linux: the folder run gave no message line"
 cmp "$scratch/expected.err" "$scratch/windows/all.err" || {
   echo "expected: $(cat -A "$scratch/expected.err")"
@@ -98,4 +186,126 @@ cmp "$scratch/expected.err" "$scratch/windows/all.err" || {
 }
 [ -s "$scratch/windows/one.err" ] && fail "Windows: unexpected messages: $(cat "$scratch/windows/one.err")"
 
-echo "windows-test: the Windows build passes its tests and writes the same bytes as the Linux build"
+step "watch --once"
+# One pass over the folder writes what data writes, with the same line; a
+# second pass finds every data file newer than its report and converts
+# nothing. Windows keeps whole seconds: the reports are made older first.
+find "$in" -type f -exec touch -d '1 hour ago' {} +
+mkdir -p "$scratch/windows/watch"
+status=0
+"$wine" "$windows_exe" watch --once --settle 0 --dest "$(winpath "$scratch/windows/watch")" "$(winpath "$in/0309A")" \
+  2>"$scratch/windows/watch.err" || status=$?
+[ "$status" = 1 ] || fail "Windows: the watch pass ended with status $status"
+compare_folders "$scratch/linux/all" "$scratch/windows/watch" "watch"
+cmp "$scratch/expected.err" "$scratch/windows/watch.err" || fail "the watch pass gave other lines than data"
+status=0
+"$wine" "$windows_exe" watch --once --settle 0 --dest "$(winpath "$scratch/windows/watch")" "$(winpath "$in/0309A")" \
+  2>"$scratch/windows/watch-again.err" || status=$?
+[ "$status" = 0 ] && [ ! -s "$scratch/windows/watch-again.err" ] ||
+  fail "Windows: the second watch pass converted again (status $status): $(cat "$scratch/windows/watch-again.err")"
+
+step "names outside ASCII and long paths"
+# German, Polish and Japanese names in the report folders, the destination
+# and the library's paths, through the wide command line and every file call;
+# then a destination deeper than MAX_PATH. Same bytes and same names as the
+# Linux build.
+uni="$scratch/unicode"
+mkdir -p "$uni/in/Messreihe Köln 測定/Köln Ühlenbrück.D" "$uni/in/Messreihe Köln 測定/Łódź próbka źdźbło.D" \
+  "$uni/in/Messreihe Köln 測定/日本語サンプル.D" "$uni/linux/Ausgabe Łódź 出力" "$uni/windows/Ausgabe Łódź 出力"
+cp tests/fixtures/reports/0309A/A0309001.D/epatemp.txt "$uni/in/Messreihe Köln 測定/Köln Ühlenbrück.D/"
+cp tests/fixtures/reports/0309A/A0309002.D/EPATEMP.TXT "$uni/in/Messreihe Köln 測定/Łódź próbka źdźbło.D/"
+cp tests/fixtures/reports/0309A/A0309003.D/epatemp.txt "$uni/in/Messreihe Köln 測定/日本語サンプル.D/"
+status=0
+"$linux_exe" data --dest "$uni/linux/Ausgabe Łódź 出力" "$uni/in" 2>"$uni/linux.err" || status=$?
+[ "$status" = 1 ] || fail "Linux: the run in folders outside ASCII ended with status $status"
+status=0
+"$wine" "$windows_exe" data --dest "$(winpath "$uni/windows/Ausgabe Łódź 出力")" "$(winpath "$uni/in")" \
+  2>"$uni/windows.err" || status=$?
+[ "$status" = 1 ] || fail "Windows: the run in folders outside ASCII ended with status $status"
+compare_folders "$uni/linux/Ausgabe Łódź 出力" "$uni/windows/Ausgabe Łódź 出力" "names outside ASCII"
+[ "$(ls "$uni/windows/Ausgabe Łódź 出力" | wc -l)" = 3 ] || fail "names outside ASCII: not three data files"
+expected_messages "$uni/linux.err" "$uni/in" >"$uni/expected.err"
+cmp "$uni/expected.err" "$uni/windows.err" || fail "names outside ASCII: the message lines differ"
+
+library_dir="$uni/HPchem/1/Methods/Ärztliche Prüfung Łódź 日本.m/8261dir"
+mkdir -p "$library_dir"
+{
+  printf '[info]\nformat=8261\n'
+  for i in 1 2; do
+    printf '[cmpd]\nname=Chlorbenzol-%s\nra=%s.25\nrtb=%s.5\nresp=1.0\nion=91\nkind......a\nvalue=1%s\n' "$i" "$i" "$i" "$i"
+    for q in 8 9 10 11 12 13 14 15; do printf 'q%s=0\n' "$q"; done
+  done
+} >"$library_dir/lib8261.ini"
+"$linux_exe" library "$library_dir/lib8261.ini" --out "$uni/linux/PC-Bibliothek Świętokrzyskie 出力.txt" ||
+  fail "Linux: the library outside ASCII gave a message"
+"$wine" "$windows_exe" library "$(winpath "$library_dir/lib8261.ini")" \
+  --out "$(winpath "$uni/windows/PC-Bibliothek Świętokrzyskie 出力.txt")" ||
+  fail "Windows: the library outside ASCII gave a message"
+cmp "$uni/linux/PC-Bibliothek Świętokrzyskie 出力.txt" "$uni/windows/PC-Bibliothek Świętokrzyskie 出力.txt" ||
+  fail "the PC library outside ASCII differs"
+
+# A destination of more than 260 characters: the extended path form.
+deep="$scratch/long"
+for part in 1 2 3 4 5 6; do deep="$deep/Sehr langer Ordnername für die Ausgabe Nummer $part"; done
+mkdir -p "$deep"
+[ "${#deep}" -gt 260 ] || fail "the long destination is only ${#deep} characters"
+"$wine" "$windows_exe" data --dest "$(winpath "$deep")" "$(winpath "$report1")" ||
+  fail "Windows: the long destination gave a message"
+cmp "$deep/A0309001.txt" tests/fixtures/reports/expected/A0309001.txt || fail "the data file under the long path differs"
+
+# On a console the lines are written wide and show every name as it is.
+mkdir -p "$uni/console"
+if command -v script >/dev/null; then
+  script -qec "'$wine' '$windows_exe' data --dest '$(winpath "$uni/console")' '$(winpath "$uni/in/Messreihe Köln 測定/日本語サンプル.D/epatemp.txt")'" \
+    /dev/null >"$uni/console.log" 2>&1 || true
+  grep -q '日本語サンプル.D' "$uni/console.log" || fail "the console does not show the name: $(cat "$uni/console.log")"
+fi
+
+step "installer and portable zip"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+package=CorvaneConvert-$version-win64
+rm -f "$build/$package.exe" "$build/$package.zip"
+(cd "$build" && cpack >/dev/null) || fail "cpack failed"
+[ -f "$build/$package.exe" ] || fail "no installer $package.exe"
+zip_files=$(unzip -Z1 "$build/$package.zip" | grep -v '/$' | sort)
+[ "$zip_files" = "$(printf '%s\n' "$package/bin/CorvaneConvert.exe" "$package/bin/corvane-convert.exe" | sort)" ] ||
+  fail "the zip holds: $zip_files"
+
+drive_c="$WINEPREFIX/drive_c"
+installed="$drive_c/Program Files/CorvaneConvert"
+menu_folder="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CorvaneConvert"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\CorvaneConvert'
+"$wine" "$build/$package.exe" /S || fail "the silent install failed"
+for file in "$installed/bin/CorvaneConvert.exe" "$installed/bin/corvane-convert.exe" "$installed/Uninstall.exe" \
+  "$menu_folder/CorvaneConvert.lnk"; do
+  [ -f "$file" ] || fail "not installed: $file"
+done
+strings -el "$menu_folder/CorvaneConvert.lnk" | grep -q 'CorvaneConvert.exe' ||
+  fail "the Start-menu entry does not start CorvaneConvert.exe"
+entry=$("$wine" reg query "$uninstall_key" 2>/dev/null | tr -d '\r')
+grep -q 'DisplayName.*CorvaneConvert' <<<"$entry" || fail "no uninstall entry: $entry"
+grep -q 'DisplayIcon.*CorvaneConvert.exe' <<<"$entry" || fail "the uninstall entry has no icon: $entry"
+grep -q 'UninstallString.*Uninstall.exe' <<<"$entry" || fail "the uninstall entry cannot uninstall: $entry"
+
+reported=$("$wine" 'C:\Program Files\CorvaneConvert\bin\corvane-convert.exe' --version | tr -d '\r')
+[ "$reported" = "corvane-convert $version" ] || fail "the installed corvane-convert says '$reported'"
+mkdir -p "$scratch/installed"
+"$wine" 'C:\Program Files\CorvaneConvert\bin\corvane-convert.exe' data --dest "$(winpath "$scratch/installed")" \
+  "$(winpath "$report1")" || fail "the installed corvane-convert reported a problem"
+cmp "$scratch/installed/A0309001.txt" tests/fixtures/reports/expected/A0309001.txt ||
+  fail "the installed corvane-convert wrote other bytes"
+CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
+  CORVANE_DESKTOP_PROGRAM='C:\Program Files\CorvaneConvert\bin\CorvaneConvert.exe' \
+  "$wine" "$build/tests/win32/desktop_run_tests.exe" >"$scratch/installed-run.log" 2>&1 ||
+  { grep -v 'Read access denied' "$scratch/installed-run.log"; fail "the installed CorvaneConvert.exe did not convert"; }
+
+"$wine" 'C:\Program Files\CorvaneConvert\Uninstall.exe' /S || fail "the silent uninstall failed"
+# The uninstaller works on from a copy of itself, removing the program's
+# folder before the Start-menu entry; wait until it is done with both.
+wait_for test ! -e "$installed" || fail "left behind: $(find "$installed")"
+wait_for test ! -e "$menu_folder" || fail "left behind: $menu_folder"
+no_key() { ! "$wine" reg query "$1" >/dev/null 2>&1; }
+wait_for no_key "$uninstall_key" || fail "the uninstall entry is left behind"
+wait_for no_key 'HKLM\Software\CorvaneConvert' || fail "a registry key is left behind"
+
+echo "windows-test: the Windows build passes its tests under wine, writes the same bytes as the Linux build, and installs and uninstalls cleanly"

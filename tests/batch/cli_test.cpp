@@ -170,11 +170,11 @@ TEST(Cli, AStopAtAnyMomentLeavesCompleteDataFilesAndNoTemporaryFile) {
     if (signal_number == SIGKILL) killed_hard.insert(child);
     for (const auto& [name, bytes] : test_support::Snapshot(dir.File("out"))) {
       if (name[0] == '.') {
-        // Only a run that could not clean up may leave one: killed outright
-        // between naming its file and renaming it. It stays until a later run
-        // gets as far as sweeping, which a run stopped early does not.
-        const auto process = static_cast<pid_t>(std::stoul(fs::path(name).filename().string().substr(3), nullptr, 16));
-        EXPECT_EQ(killed_hard.count(process), 1u) << name << " after signal " << signal_number;
+        // Only a run that could not clean up may leave one, killed outright
+        // between naming its file and renaming it; a later run that gets
+        // going removes it.
+        const pid_t maker = static_cast<pid_t>(std::stoul(name.substr(3, name.find('-') - 3), nullptr, 16));
+        EXPECT_EQ(killed_hard.count(maker), 1u) << name << " after signal " << signal_number;
         continue;
       }
       ASSERT_TRUE(fresh.count(name)) << name;
@@ -191,6 +191,77 @@ TEST(Cli, AStopAtAnyMomentLeavesCompleteDataFilesAndNoTemporaryFile) {
   for (const auto& entry : fs::directory_iterator(dir.File("out"))) {
     EXPECT_NE(entry.path().filename().string().rfind(".cc", 0), 0u) << entry.path();
   }
+}
+
+TEST(Cli, WatchOnceTakesFoldersAsGivenAndNamesDataFilesFromTheFullPath) {
+  test_support::TempDir dir;
+  Put(dir, "seq/A.D/epatemp.txt", report_builder::TypicalReport(3));
+  Put(dir, "seq/B.D/epatemp.txt", "not a report\n");
+  const auto run = Shell("cd " + Q(dir.File("seq")) + " && " + Q(kCli) + " watch --once --settle 0 --dest ../out .");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "Message: File: ./B.D/epatemp.txt not valid\n");
+  EXPECT_EQ(test_support::Snapshot(dir.File("out")).size(), 2u);
+  const auto inside = Shell("cd " + Q(dir.File("seq/A.D")) + " && " + Q(kCli) + " watch --once --settle 0 --dest ../../in .");
+  EXPECT_EQ(inside.status, 0) << inside.output;
+  EXPECT_TRUE(fs::exists(dir.File("in/A.txt")));
+  // A mistyped folder is told at once; the others are converted all the same.
+  const auto typo = Shell("cd " + Q(dir.File("seq")) + " && " + Q(kCli) + " watch --once --settle 0 --dest ../typo A.D C.D");
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_EQ(typo.output.rfind("FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: C.D: ", 0), 0u)
+      << typo.output;
+  EXPECT_TRUE(fs::exists(dir.File("typo/A.txt")));
+}
+
+// Waits for `child` for at most ten seconds; its exit status, or -1 when it
+// did not exit normally or in time (it is then killed).
+int ExitStatus(pid_t child) {
+  for (int waited_ms = 0; waited_ms < 10000; waited_ms += 10) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+TEST(Cli, WatchStoppedBySignalMidConversionLeavesWholeDataFilesAndExitsZero) {
+  test_support::TempDir dir;
+  constexpr int kReports = 400;
+  for (int i = 0; i < kReports; ++i) {
+    Put(dir, "tree/S" + std::to_string(i) + ".D/epatemp.txt", report_builder::TypicalReport(20 + i % 50));
+  }
+  ASSERT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("new")) + " " + Q(dir.File("tree"))).status, 0);
+  const auto fresh = test_support::Snapshot(dir.File("new"));
+  // Data files of an earlier run, older than the reports: all to convert again.
+  auto write_old_files = [&] {
+    fs::remove_all(dir.File("out"));
+    fs::create_directories(dir.File("out"));
+    for (const auto& [name, bytes] : fresh) {
+      test_support::WriteBytes(dir.File("out/" + name), "old " + name + "\r\n");
+      fs::last_write_time(dir.File("out/" + name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+  };
+  const std::vector<std::string> args = {kCli, "watch", "--interval", "0.05", "--settle", "0", "--dest", dir.File("out"),
+                                         dir.File("tree")};
+  std::mt19937 random(13);
+  std::uniform_int_distribution<int> delay_us(0, 150000);
+  for (int round = 0; round < 12; ++round) {
+    const int signal_number = round % 2 == 0 ? SIGINT : SIGTERM;
+    write_old_files();
+    const pid_t child = Start(args);
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    kill(child, signal_number);
+    EXPECT_EQ(ExitStatus(child), 0) << "signal " << signal_number;
+    for (const auto& [name, bytes] : test_support::Snapshot(dir.File("out"))) {
+      ASSERT_TRUE(fresh.count(name)) << name << " after signal " << signal_number;
+      EXPECT_TRUE(bytes == fresh.at(name) || bytes == "old " + name + "\r\n") << name << " is neither old nor new";
+    }
+  }
+  // A pass to the end converts what is left, and nothing is left over.
+  ASSERT_EQ(Shell(Q(kCli) + " watch --once --settle 0 --dest " + Q(dir.File("out")) + " " + Q(dir.File("tree"))).status, 0);
+  EXPECT_EQ(test_support::Snapshot(dir.File("out")), fresh);
 }
 
 }  // namespace

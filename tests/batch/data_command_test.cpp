@@ -29,6 +29,9 @@ Run RunData(const std::vector<std::string>& args, bool progress = false) {
 
 std::string Good() { return report_builder::TypicalReport(2); }
 
+// The separator the command puts between a destination and a data file name.
+const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+
 void Put(const TempDir& dir, const std::string& relative, const std::string& bytes) {
   std::filesystem::create_directories((dir.Path() / relative).parent_path());
   test_support::WriteBytes(dir.File(relative), bytes);
@@ -85,7 +88,8 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
       {{"--dest", dir.File("new/folder"), good}, 0, ""},
       // The same report twice: the second data file replaces the first.
       {{"--dest", dir.File("out"), good, good}, 1,
-       "Message: File: " + good + " replaces the data file " + dir.File("out") + "/G.txt written from " + good + "\n"},
+       "Message: File: " + good + " replaces the data file " + dir.File("out") + kSep + "G.txt written from " + good +
+           "\n"},
   };
   for (const auto& c : cases) {
     const auto run = RunData(c.args);
@@ -97,31 +101,32 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
 TEST(DataCommand, NeverWritesOverTheReportItself) {
   struct Case {
     const char* name;
-    std::string report;  // relative to the folder
+    std::string report;     // relative to the folder
     std::string dest;
-    std::string link;  // in dest, to the report, when not empty
+    std::string data_file;  // in dest
+    bool link;              // the data file is a link to the report
   };
   const Case cases[] = {
       // A report whose data file name is its own.
-      {"by name", "X/X.txt", "X", ""},
+      {"by name", "X/X.txt", "X", "X.txt", false},
 #if !defined(_WIN32)
-      {"through a link", "in/L.D/epatemp.txt", "out", "L.txt"},
+      {"through a link", "in/L.D/epatemp.txt", "out", "L.txt", true},
 #endif
   };
   for (const Case& c : cases) {
     TempDir dir;
     Put(dir, c.report, Good());
     std::filesystem::create_directories(dir.Path() / c.dest);
-    const std::string target = c.link.empty() ? c.report : c.dest + "/" + c.link;
-    if (!c.link.empty()) std::filesystem::create_symlink(dir.File(c.report), dir.File(target));
+    const std::string target = dir.File(c.dest) + kSep + c.data_file;
+    if (c.link) std::filesystem::create_symlink(dir.File(c.report), target);
     const auto before = test_support::Snapshot(dir.Path().string());
     const auto run = RunData({"--dest", dir.File(c.dest), dir.File(c.report)});
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.err, "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
-                           dir.File(target) + ": it is the report itself\n")
+                           target + ": it is the report itself\n")
         << c.name;
     EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
-    EXPECT_EQ(std::filesystem::is_symlink(dir.File(target)), !c.link.empty()) << c.name;
+    EXPECT_EQ(std::filesystem::is_symlink(target), c.link) << c.name;
   }
 }
 
@@ -140,8 +145,8 @@ TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
   }
   const auto help = RunData({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--] PATH..."), std::string::npos);
-  for (const char* option : {"--dest DIR", "--jobs N", "--  ", "--help"}) {
+  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH..."), std::string::npos);
+  for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--  ", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -203,7 +208,7 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
     EXPECT_EQ(files, baseline_files) << jobs << " threads";
   }
   EXPECT_EQ(baseline_files.size(), 8u);
-  EXPECT_NE(baseline_err.find("OUT/epatemp.txt: a report has that name\n"), std::string::npos);
+  EXPECT_NE(baseline_err.find("OUT" + kSep + "epatemp.txt: a report has that name\n"), std::string::npos);
   EXPECT_EQ(RunData({"--jobs", "0", "--dest", ".", "x"}).status, 2);
   EXPECT_EQ(RunData({"--jobs", "many", "--dest", ".", "x"}).status, 2);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -65,10 +66,18 @@ TEST(TextFileWriter, LeavesEverythingAsItWasOnFailure) {
 }
 
 TEST(TextFileWriter, NeverWritesIntoAFileLeftBesideTheTarget) {
-  // Temporary files are named target.~N.tmp; stale ones from an earlier run
-  // must be passed over, not truncated and renamed away.
+  // Files that hold the next temporary names (left by an earlier process of
+  // the same number) must be passed over, not truncated and renamed away.
   TempDir dir;
-  for (int n = 0; n < 50; ++n) WriteBytes(dir.File("out.txt.~" + std::to_string(n) + ".tmp"), "stale");
+  const std::string next = common::temporary_files::NewName(dir.Path().string());
+  const auto dash = next.rfind('-');
+  const unsigned long sequence = std::stoul(next.substr(dash + 1), nullptr, 16);
+  for (unsigned long n = sequence + 1; n <= sequence + 50; ++n) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%lx.tmp", n);
+    WriteBytes(next.substr(0, dash + 1) + number, "stale");
+  }
+  WriteBytes(dir.File("out.txt"), "old\r\n");
   const auto before = Snapshot(dir.Path().string());
   common::TextFileWriter writer(dir.File("out.txt"));
   writer.Write("new\n");
@@ -76,7 +85,9 @@ TEST(TextFileWriter, NeverWritesIntoAFileLeftBesideTheTarget) {
   auto after = Snapshot(dir.Path().string());
   EXPECT_EQ(after["out.txt"], "new\r\n");
   after.erase("out.txt");
-  EXPECT_EQ(after, before);
+  auto expected = before;
+  expected.erase("out.txt");
+  EXPECT_EQ(after, expected);
 }
 
 }  // namespace

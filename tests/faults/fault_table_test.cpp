@@ -245,6 +245,31 @@ std::map<std::string, std::string> Expected(std::map<std::string, std::string> b
   return before;
 }
 
+// The lines as compared. Windows words some system reasons otherwise (a
+// folder opened as a file is "Permission denied" there), so on Windows a
+// "FileError" line is compared up to the file it names.
+std::string Reasonless(std::string lines) {
+#if defined(_WIN32)
+  const std::string prefix = "FileError: " + std::string(common::kFileErrorText) + ": ";
+  std::string kept;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    std::string line = lines.substr(start, end - start);
+    if (line.rfind(prefix, 0) == 0) {
+      const auto reason = line.rfind(": ");
+      if (reason != std::string::npos && reason >= prefix.size()) line.resize(reason);
+    }
+    kept += line + "\n";
+    start = end + 1;
+  }
+  return kept;
+#else
+  return lines;
+#endif
+}
+
 std::string Replace(std::string text, const std::string& placeholder, const std::string& value) {
   const auto at = text.find(placeholder);
   return at == std::string::npos ? text : text.replace(at, placeholder.size(), value);
@@ -273,10 +298,10 @@ TEST_P(FaultTable, DataCommand) {
     status = batch::RunDataCommand({"--dest", scene.destination, scene.report}, out, err, false);
   }
 
-  const std::string data_file =
-      scene.destination + "/" + fs::path(expected.target.empty() ? faults::kDataTarget : expected.target).filename().string();
+  const std::string data_file = scene.destination + static_cast<char>(fs::path::preferred_separator) +
+                                fs::path(expected.target.empty() ? faults::kDataTarget : expected.target).filename().string();
   if (expected.refusal.empty()) {
-    EXPECT_EQ(err.str(), ConsoleLines(expected.boxes, scene.report, data_file));
+    EXPECT_EQ(Reasonless(err.str()), Reasonless(ConsoleLines(expected.boxes, scene.report, data_file)));
     EXPECT_EQ(status, expected.boxes.empty() ? 0 : 1);
   } else {
     EXPECT_EQ(err.str(), Replace(expected.refusal, "{dest}", scene.destination));
@@ -300,7 +325,7 @@ TEST_P(FaultTable, LibraryCommand) {
     status = batch::RunLibraryCommand({scene.library, "--out", scene.library_out}, out, err);
   }
 
-  EXPECT_EQ(err.str(), ConsoleLines(expected.boxes, scene.library, scene.library_out));
+  EXPECT_EQ(Reasonless(err.str()), Reasonless(ConsoleLines(expected.boxes, scene.library, scene.library_out)));
   EXPECT_EQ(status, expected.boxes.empty() ? 0 : 1);
   EXPECT_EQ(faults::Tree(scene), Expected(before, faults::kLibraryTarget, expected));
 }

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "common/native_path.h"
+
 #if !defined(_WIN32)
 #include <csignal>
 #include <sys/resource.h>
@@ -15,27 +17,32 @@
 namespace test_support {
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(common::ToPath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(common::ToPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string Fixture(const std::string& relative) {
   const char* root = std::getenv("CORVANE_FIXTURES");
-  return (std::filesystem::path(root != nullptr ? root : "tests/fixtures") / relative).string();
+  return (std::filesystem::path(root != nullptr ? root : "tests/fixtures") / relative).make_preferred().string();
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+  const std::filesystem::path root = common::ToPath(folder);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
-      files[std::filesystem::relative(entry.path(), folder).generic_string()] = ReadBytes(entry.path().string());
+      std::string relative = common::FromPath(std::filesystem::relative(entry.path(), root));
+      for (char& c : relative) {
+        if (c == '\\') c = '/';
+      }
+      files[relative] = ReadBytes(common::FromPath(entry.path()));
     }
   }
   return files;

@@ -18,6 +18,14 @@ void HeadlessProgram::ClickWithAnswer(platform::forms::TButton* button, std::opt
   Click(button);
 }
 
+void HeadlessProgram::Drop(platform::forms::TForm& form, const std::vector<std::string>& files) {
+  application.Dispatch([&] { form.DropFiles(files); });
+}
+
+void HeadlessProgram::CloseFromTitleBar(platform::forms::TForm& form) {
+  application.Dispatch([&] { form.Close(); });
+}
+
 std::vector<std::string> HeadlessProgram::VisibleWindows() const {
   std::vector<std::string> names;
   for (const platform::forms::TForm* form : application.Forms()) {

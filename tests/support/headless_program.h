@@ -31,11 +31,19 @@ class HeadlessProgram {
   // Queues the answer of the next dialog, then clicks.
   void ClickWithAnswer(platform::forms::TButton* button, std::optional<std::string> answer);
 
+  // Files dropped onto the window, and a close request from its title bar,
+  // as the message loop delivers them.
+  void Drop(platform::forms::TForm& form, const std::vector<std::string>& files);
+  void CloseFromTitleBar(platform::forms::TForm& form);
+
   // The names of the visible windows.
   std::vector<std::string> VisibleWindows() const;
 
   // The texts of the boxes shown so far, in order.
   std::vector<std::string> MessageTexts() const;
+
+  // What a control shows: without a screen, its text.
+  std::string ShownText(const platform::forms::TControl* control) const { return control->GetText(); }
 
   platform::HeadlessBackend ui;
   platform::forms::TApplication application{ui, "CorvaneConvert"};

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/native_path.h"
+
 namespace test_support {
 
 class TempDir {
@@ -14,9 +16,15 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
-  // The folder's path with a trailing '/', as a destination folder is held.
-  std::string Folder() const { return path_.string() + "/"; }
-  std::string File(const std::string& relative) const { return (path_ / relative).string(); }
+  // The folder's path with a trailing separator, as a destination folder is
+  // held.
+  std::string Folder() const {
+    return common::FromPath(path_) + static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  // A UTF-8 path under the folder.
+  std::string File(const std::string& relative) const {
+    return common::FromPath((path_ / common::ToPath(relative)).make_preferred());
+  }
 
  private:
   std::filesystem::path path_;

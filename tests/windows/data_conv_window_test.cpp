@@ -12,12 +12,14 @@
 
 #include "common/messages.h"
 #include "tests/support/files.h"
-#include "tests/support/headless_program.h"
+#include "tests/support/window_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using test_support::HeadlessProgram;
+using test_support::SampleFolder;
+using test_support::SamplePath;
+using test_support::WindowProgram;
 
 const std::string kNoDestination = "You must select destination folder first";
 const std::string kTooMany = "There are too many data files and another entry can not be processed";
@@ -40,10 +42,10 @@ Step Destination(std::optional<std::string> folder) { return {Do::Destination, s
 Step Add(std::optional<std::string> file) { return {Do::Add, std::move(file)}; }
 Step Drop(std::vector<std::string> files) { return {Do::Drop, std::nullopt, std::move(files)}; }
 
-std::string Report(int i) { return "/runs/A03090" + std::to_string(10 + i) + ".D/epatemp.txt"; }
+std::string Report(int i) { return SamplePath("/runs/A03090" + std::to_string(10 + i) + ".D/epatemp.txt"); }
 
 std::vector<Step> WithFiles(int count) {
-  std::vector<Step> steps = {Destination("/out")};
+  std::vector<Step> steps = {Destination(SampleFolder("/out"))};
   for (int i = 1; i <= count; ++i) steps.push_back(Add(Report(i)));
   return steps;
 }
@@ -60,7 +62,7 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
 }
 
 // Runs the steps; returns how many dialogs were shown.
-std::size_t Perform(HeadlessProgram& p, const std::vector<Step>& steps) {
+std::size_t Perform(WindowProgram& p, const std::vector<Step>& steps) {
   data_conv::TForm2& w = p.DataWindow();
   for (const Step& step : steps) {
     switch (step.what) {
@@ -74,7 +76,7 @@ std::size_t Perform(HeadlessProgram& p, const std::vector<Step>& steps) {
         p.ClickWithAnswer(w.Button4, step.answer);
         break;
       case Do::Drop:
-        p.application.Dispatch([&] { w.DropFiles(step.dropped); });
+        p.Drop(w, step.dropped);
         break;
       case Do::Process:
         p.Click(w.Button3);
@@ -86,7 +88,7 @@ std::size_t Perform(HeadlessProgram& p, const std::vector<Step>& steps) {
         p.Click(w.Button1);
         break;
       case Do::Close:
-        p.application.Dispatch([&] { w.Close(); });
+        p.CloseFromTitleBar(w);
         break;
     }
     p.ui.ClearDialogAnswers();  // an answer no dialog asked for is dropped
@@ -116,7 +118,7 @@ class DataWindowStates : public ::testing::TestWithParam<Transition> {};
 
 TEST_P(DataWindowStates, EndInTheExpectedState) {
   const Transition& t = GetParam();
-  HeadlessProgram p;
+  WindowProgram p;
   p.Click(p.Menu().Button1);
   EXPECT_EQ(Perform(p, t.steps), t.dialogs);
 
@@ -126,6 +128,10 @@ TEST_P(DataWindowStates, EndInTheExpectedState) {
   EXPECT_EQ(w.RichEdit1->GetText(), t.state.list);
   EXPECT_EQ(w.RichEdit2->GetText(), t.state.destination);
   EXPECT_EQ(w.Label2->GetText(), t.state.status);
+  // The windows show the same.
+  EXPECT_EQ(p.ShownText(w.RichEdit1), t.state.list);
+  EXPECT_EQ(p.ShownText(w.RichEdit2), t.state.destination);
+  EXPECT_EQ(p.ShownText(w.Label2), t.state.status);
   EXPECT_EQ(p.MessageTexts(), t.messages);
   EXPECT_EQ(p.VisibleWindows(), t.visible);
 
@@ -152,11 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DataWindowStates,
     ::testing::Values(
         Transition{"AddFileBeforeADestination", {Add(kA)}, {0, 0, "", "", ""}, {kNoDestination}, 0},
-        Transition{
-            "DestinationThenAddFile", {Destination("/out"), Add(kA)}, {1, 1, kA + "\n", Held("/out"), ""}, {}, 2},
+        Transition{"DestinationThenAddFile",
+                   {Destination(SampleFolder("/out")), Add(kA)},
+                   {1, 1, kA + "\n", Held(SampleFolder("/out")), ""},
+                   {},
+                   2},
         Transition{"AddFileCancelled",
-                   {Destination("/out"), Add(kA), Add(std::nullopt)},
-                   {1, 1, kA + "\n", Held("/out"), ""},
+                   {Destination(SampleFolder("/out")), Add(kA), Add(std::nullopt)},
+                   {1, 1, kA + "\n", Held(SampleFolder("/out")), ""},
                    {},
                    3},
         Transition{"DestinationCancelledBeforeAnyWasChosen",
@@ -165,69 +174,74 @@ INSTANTIATE_TEST_SUITE_P(
                    {kNoDestination},
                    1},
         Transition{"DestinationCancelledAfterOneWasChosen",
-                   {Destination("/out"), Add(kA), Destination(std::nullopt)},
-                   {1, 1, kA + "\n", Held("/out"), ""},
+                   {Destination(SampleFolder("/out")), Add(kA), Destination(std::nullopt)},
+                   {1, 1, kA + "\n", Held(SampleFolder("/out")), ""},
                    {},
                    3},
         Transition{"NewDestinationKeepsTheList",
-                   {Destination("/out"), Add(kA), Add(kB), Destination("/other")},
-                   {1, 2, kA + "\n" + kB + "\n", Held("/other"), ""},
+                   {Destination(SampleFolder("/out")), Add(kA), Add(kB), Destination(SampleFolder("/other"))},
+                   {1, 2, kA + "\n" + kB + "\n", Held(SampleFolder("/other")), ""},
                    {},
                    4},
         Transition{"SameFileTwiceIsListedTwice",
-                   {Destination("/out"), Add(kA), Add(kA)},
-                   {1, 2, kA + "\n" + kA + "\n", Held("/out"), ""},
+                   {Destination(SampleFolder("/out")), Add(kA), Add(kA)},
+                   {1, 2, kA + "\n" + kA + "\n", Held(SampleFolder("/out")), ""},
                    {},
                    3},
-        Transition{"NineteenFiles", WithFiles(19), {1, 19, ListOf(19), Held("/out"), ""}, {}, 20},
+        Transition{"NineteenFiles", WithFiles(19), {1, 19, ListOf(19), Held(SampleFolder("/out")), ""}, {}, 20},
         Transition{"TheTwentiethFileIsRefusedWithoutADialog",
                    WithFiles(19) + std::vector<Step>{Add(kA)},
-                   {1, 19, ListOf(19), Held("/out"), ""},
+                   {1, 19, ListOf(19), Held(SampleFolder("/out")), ""},
                    {kTooMany},
                    20},
         Transition{"AfterTheTwentiethClearAllAllowsAddingAgain",
-                   WithFiles(19) + std::vector<Step>{Add(kA), {Do::ClearAll}, Destination("/out"), Add(kB)},
-                   {1, 1, kB + "\n", Held("/out"), ""},
+                   WithFiles(19) +
+                       std::vector<Step>{Add(kA), {Do::ClearAll}, Destination(SampleFolder("/out")), Add(kB)},
+                   {1, 1, kB + "\n", Held(SampleFolder("/out")), ""},
                    {kTooMany},
                    22},
         Transition{"ProcessWithAnEmptyList", {{Do::Process}}, {0, 0, "", "", kComplete}, {}, 0},
         Transition{"ClearAll",
-                   {Destination("/out"), Add(kA), {Do::ClearAll}, Add(kB)},
+                   {Destination(SampleFolder("/out")), Add(kA), {Do::ClearAll}, Add(kB)},
                    {0, 0, "", "", ""},
                    {kNoDestination},
                    2},
         Transition{"ExitThenStartShowsAnEmptyWindow",
-                   {Destination("/out"), Add(kA), {Do::Exit}, {Do::Start}, Add(kB)},
+                   {Destination(SampleFolder("/out")), Add(kA), {Do::Exit}, {Do::Start}, Add(kB)},
                    {0, 0, "", "", ""},
                    {kNoDestination},
                    2},
-        Transition{
-            "ExitReturnsToTheMenu", {Destination("/out"), Add(kA), {Do::Exit}}, {0, 0, "", "", ""}, {}, 2, {"Form1"}},
+        Transition{"ExitReturnsToTheMenu",
+                   {Destination(SampleFolder("/out")), Add(kA), {Do::Exit}},
+                   {0, 0, "", "", ""},
+                   {},
+                   2,
+                   {"Form1"}},
         Transition{"ClosingTheWindowDoesWhatExitDoes",
-                   {Destination("/out"), Add(kA), {Do::Close}},
+                   {Destination(SampleFolder("/out")), Add(kA), {Do::Close}},
                    {0, 0, "", "", ""},
                    {},
                    2,
                    {"Form1"}},
         Transition{"DropBeforeADestinationTellsOnce", {Drop({kA, kB, kC})}, {0, 0, "", "", ""}, {kNoDestination}, 0},
         Transition{"DroppedFilesAreListedInDropOrder",
-                   {Destination("/out"), Drop({kC, kA, kB})},
-                   {1, 3, kC + "\n" + kA + "\n" + kB + "\n", Held("/out"), ""},
+                   {Destination(SampleFolder("/out")), Drop({kC, kA, kB})},
+                   {1, 3, kC + "\n" + kA + "\n" + kB + "\n", Held(SampleFolder("/out")), ""},
                    {},
                    1},
         Transition{"DropAfterFilesWereAdded",
-                   {Destination("/out"), Add(kA), Drop({kB})},
-                   {1, 2, kA + "\n" + kB + "\n", Held("/out"), ""},
+                   {Destination(SampleFolder("/out")), Add(kA), Drop({kB})},
+                   {1, 2, kA + "\n" + kB + "\n", Held(SampleFolder("/out")), ""},
                    {},
                    2},
         Transition{"DropPastNineteenStopsAtTheFirstRefused",
                    WithFiles(18) + std::vector<Step>{Drop({kA, kB, kC})},
-                   {1, 19, ListOf(18) + kA + "\n", Held("/out"), ""},
+                   {1, 19, ListOf(18) + kA + "\n", Held(SampleFolder("/out")), ""},
                    {kTooMany},
                    19},
         Transition{"DropWithAnEmptyNameSkipsIt",
-                   {Destination("/out"), Drop({"", kA})},
-                   {1, 1, kA + "\n", Held("/out"), ""},
+                   {Destination(SampleFolder("/out")), Drop({"", kA})},
+                   {1, 1, kA + "\n", Held(SampleFolder("/out")), ""},
                    {},
                    1}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -245,7 +259,8 @@ void PrintTo(const FolderAnswer& c, std::ostream* os) { *os << c.name; }
 class FolderAnswers : public ::testing::TestWithParam<FolderAnswer> {};
 
 TEST_P(FolderAnswers, GiveTheDestinationFolder) {
-  HeadlessProgram p;
+  WindowProgram p;
+  p.Click(p.Menu().Button1);
   data_conv::TForm2& w = p.DataWindow();
   if (!GetParam().preset.empty()) w.OpenDialog2->FileName = GetParam().preset;
   p.ClickWithAnswer(w.Button6, GetParam().folder);
@@ -254,37 +269,45 @@ TEST_P(FolderAnswers, GiveTheDestinationFolder) {
   EXPECT_EQ(p.ui.dialogs[0].kind, platform::FileDialogRequest::Kind::Folder);
   EXPECT_EQ(w.Record.DestinationFolder, GetParam().destination);
   EXPECT_EQ(w.RichEdit2->GetText(), GetParam().destination);
+  EXPECT_EQ(p.ShownText(w.RichEdit2), GetParam().destination);
   EXPECT_EQ(w.Record.DestinationChosen, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderAnswers,
-    ::testing::Values(FolderAnswer{"Folder", "", "/data/out", Held("/data/out")},
-                      FolderAnswer{"FolderWithItsSeparator", "", "/data/out/", "/data/out/"},
-                      FolderAnswer{"WindowsFolder", "", "D:\\Out\\", "D:\\Out\\"}, FolderAnswer{"Root", "", "/", "/"},
+    ::testing::Values(FolderAnswer{"Folder", "", SampleFolder("/data/out"), Held(SampleFolder("/data/out"))},
+                      FolderAnswer{"FolderWithItsSeparator", "", SampleFolder("/data/out/"),
+                                   SampleFolder("/data/out/")},
+                      FolderAnswer{"WindowsFolder", "", SampleFolder("D:\\Out\\"), SampleFolder("D:\\Out\\")},
+                      FolderAnswer{"Root", "", SampleFolder("/"), SampleFolder("/")},
                       // The cut takes 18 characters whatever they are, and a
                       // shorter answer whole.
-                      FolderAnswer{"OtherPresetOfEighteen", "abcdefghijklmnopqr", "/out", Held("/out")},
-                      FolderAnswer{"OtherPresetLongerThanEighteen", "Destination folders", "/out", Held("/out") + "D"},
-                      FolderAnswer{"AnswerShorterThanEighteen", "abc", "/out", Held("/out") + "abc"},
-                      FolderAnswer{"AnswerOfExactlyEighteen", "abcdefghijklm", "/out", ""}),
+                      FolderAnswer{"OtherPresetOfEighteen", "abcdefghijklmnopqr", SampleFolder("/out"),
+                                   Held(SampleFolder("/out"))},
+                      FolderAnswer{"OtherPresetLongerThanEighteen", "Destination folders", SampleFolder("/out"),
+                                   Held(SampleFolder("/out")) + "D"},
+                      FolderAnswer{"AnswerShorterThanEighteen", "abc", SampleFolder("/"), SampleFolder("/") + "abc"},
+                      FolderAnswer{"AnswerOfExactlyEighteen", std::string(18 - SampleFolder("/").size(), 'a'),
+                                   SampleFolder("/"), ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FolderDialog, OpensWhereTheLastFolderWasPicked) {
-  HeadlessProgram p;
+  WindowProgram p;
+  p.Click(p.Menu().Button1);
   data_conv::TForm2& w = p.DataWindow();
-  p.ClickWithAnswer(w.Button6, "/data/out");
+  p.ClickWithAnswer(w.Button6, SampleFolder("/data/out"));
   p.ClickWithAnswer(w.Button6, std::nullopt);
   ASSERT_EQ(p.ui.dialogs.size(), 2U);
   EXPECT_EQ(p.ui.dialogs[0].file_name, "Destination folder");
-  EXPECT_EQ(p.ui.dialogs[1].file_name, Held("/data/out") + "Destination folder");
-  EXPECT_EQ(w.Record.DestinationFolder, Held("/data/out"));
+  EXPECT_EQ(p.ui.dialogs[1].file_name, Held(SampleFolder("/data/out")) + "Destination folder");
+  EXPECT_EQ(w.Record.DestinationFolder, Held(SampleFolder("/data/out")));
 }
 
 TEST(FileDialogs, NeitherAsksForAnExistingFile) {
-  HeadlessProgram p;
+  WindowProgram p;
+  p.Click(p.Menu().Button1);
   data_conv::TForm2& w = p.DataWindow();
-  p.ClickWithAnswer(w.Button6, "/out");
+  p.ClickWithAnswer(w.Button6, SampleFolder("/out"));
   p.ClickWithAnswer(w.Button4, std::nullopt);
   ASSERT_EQ(p.ui.dialogs.size(), 2U);
   EXPECT_EQ(p.ui.dialogs[0].options & platform::ofFileMustExist, 0);
@@ -296,24 +319,25 @@ TEST(FileDialogs, NeitherAsksForAnExistingFile) {
 
 // A dialog that fails is reported as a file failure and counts as cancelled.
 TEST(FileDialogs, AFailingDialogShowsFileErrorAndChangesNothing) {
-  HeadlessProgram p;
+  WindowProgram p;
+  p.Click(p.Menu().Button1);
   data_conv::TForm2& w = p.DataWindow();
-  p.ClickWithAnswer(w.Button6, "/out");
+  p.ClickWithAnswer(w.Button6, SampleFolder("/out"));
   p.ClickWithAnswer(w.Button4, kA);
   p.ui.on_dialog = [](const platform::FileDialogRequest&) { throw std::runtime_error("no dialog"); };
   p.ClickWithAnswer(w.Button4, kB);
-  p.ClickWithAnswer(w.Button6, "/other");
+  p.ClickWithAnswer(w.Button6, SampleFolder("/other"));
 
   EXPECT_EQ(w.Record.FileCount, 1);
   EXPECT_EQ(w.RichEdit1->GetText(), kA + "\n");
-  EXPECT_EQ(w.Record.DestinationFolder, Held("/out"));
+  EXPECT_EQ(w.Record.DestinationFolder, Held(SampleFolder("/out")));
   const platform::ShownMessage file_error{std::string(common::kFileErrorText), std::string(common::kFileErrorCaption),
                                           platform::MB_OKCANCEL};
   EXPECT_EQ(p.ui.messages, (std::vector<platform::ShownMessage>{file_error, file_error}));
 }
 
 TEST(Controls, TheDescriptionOfTheWindow) {
-  HeadlessProgram p;
+  WindowProgram p;
   const data_conv::TForm2& w = p.DataWindow();
   EXPECT_EQ(w.GetCaption(), "Convert Agilent Data Files (3/9/06)");
   EXPECT_EQ((std::vector<int>{w.GetLeft(), w.GetTop(), w.GetWidth(), w.GetHeight()}),
@@ -347,24 +371,21 @@ TEST(DroppedFolders, AddTheReportsFoundInThemUpToTheLimit) {
     std::filesystem::create_directories((dir.Path() / relative).parent_path());
     test_support::WriteBytes(dir.File(relative), "x");
   };
-  for (int i = 24; i >= 1; --i) put("seq/S" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".D/epatemp.txt");
+  auto folder = [](int i) { return "S" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".D"; };
+  for (int i = 24; i >= 1; --i) put("seq/" + folder(i) + (i == 2 ? "/EPATEMP.TXT" : "/epatemp.txt"));
   put("seq/S01.D/notes.txt");
-  put("seq/S02.D/EPATEMP.TXT");
   put("single/X.D/epatemp.txt");
 
-  HeadlessProgram p;
+  WindowProgram p;
   data_conv::TForm2& w = p.DataWindow();
   p.Click(p.Menu().Button1);
   p.ClickWithAnswer(w.Button6, dir.Path().string());
-  p.application.Dispatch([&] { w.DropFiles({dir.File("single/X.D/epatemp.txt"), dir.File("seq")}); });
+  p.Drop(w, {dir.File("single/X.D/epatemp.txt"), dir.File("seq")});
 
   const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
   std::string expected = dir.File("single/X.D/epatemp.txt") + "\n";
-  expected += dir.File("seq") + sep + "S01.D" + sep + "epatemp.txt\n";
-  expected += dir.File("seq") + sep + "S02.D" + sep + "EPATEMP.TXT\n";
-  expected += dir.File("seq") + sep + "S02.D" + sep + "epatemp.txt\n";
-  for (int i = 3; i <= 17; ++i) {
-    expected += dir.File("seq") + sep + "S" + (i < 10 ? "0" : "") + std::to_string(i) + ".D" + sep + "epatemp.txt\n";
+  for (int i = 1; i <= 18; ++i) {
+    expected += dir.File("seq") + sep + folder(i) + sep + (i == 2 ? "EPATEMP.TXT" : "epatemp.txt") + "\n";
   }
   EXPECT_EQ(w.Record.FileCount, 19);
   EXPECT_EQ(w.RichEdit1->GetText(), expected);
@@ -374,12 +395,14 @@ TEST(DroppedFolders, AddTheReportsFoundInThemUpToTheLimit) {
 // Process: every listed report, in order, into the folder chosen last.
 class Process : public ::testing::Test {
  protected:
+  void SetUp() override { p.Click(p.Menu().Button1); }
+
   static std::string Sample(const std::string& folder) { return test_support::Fixture("reports/0309A/" + folder); }
   static std::string Expected(const std::string& name) {
     return test_support::ReadBytes(test_support::Fixture("reports/expected/" + name));
   }
 
-  HeadlessProgram p;
+  WindowProgram p;
   data_conv::TForm2& w = p.DataWindow();
   test_support::TempDir first;
   test_support::TempDir last;

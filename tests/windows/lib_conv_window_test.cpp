@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "common/native_path.h"
 #include "lib_conv/default_library_name.h"
 #include "tests/lib_conv/method_library_text.h"
 #include "tests/support/files.h"
-#include "tests/support/headless_program.h"
+#include "tests/support/window_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using lib_conv_test::operator+;
-using test_support::HeadlessProgram;
+using test_support::WindowProgram;
 
 const std::string kNoLibrary = "You must select library to process";
 const std::string kTitle = "COMPOUND LIBRARY\r\n";
@@ -51,7 +52,7 @@ class LibraryWindow : public ::testing::Test {
     return saves;
   }
 
-  HeadlessProgram p;
+  WindowProgram p;
   lib_conv::TForm3& w = p.LibraryWindow();
   test_support::TempDir dir;
   const std::string library = dir.File("lib8261.ini");
@@ -73,6 +74,7 @@ TEST_F(LibraryWindow, PickThenCancelledPickKeepsThePathShownButNotPicked) {
   Pick(library);
   EXPECT_EQ(w.Record.LibrarySelected, 1);
   EXPECT_EQ(w.RichEdit1->GetText(), library);
+  EXPECT_EQ(p.ShownText(w.RichEdit1), library);
   Pick(std::nullopt);
   EXPECT_EQ(w.Record.LibrarySelected, 0);
   EXPECT_EQ(w.RichEdit1->GetText(), library);
@@ -86,6 +88,7 @@ TEST_F(LibraryWindow, ClearEmptiesTheBoxButAPickCancelledAfterShowsTheEarlierPat
   ASSERT_EQ(w.Record.CompoundNames[1], "C1");
   p.Click(w.Button1);
   EXPECT_EQ(w.RichEdit1->GetText(), "");
+  EXPECT_EQ(p.ShownText(w.RichEdit1), "");
   EXPECT_EQ(w.Record.LibrarySelected, 0);
   for (int slot = 0; slot < lib_conv::kLibrarySlots; ++slot) {
     const auto i = static_cast<std::size_t>(slot);
@@ -143,6 +146,21 @@ TEST_F(LibraryWindow, ANonLibraryIsToldAboutAndTheSaveDialogComesAllTheSame) {
   EXPECT_EQ(test_support::ReadBytes(output), kTitle);
 }
 
+// Names outside ASCII (German, Polish, Japanese) in the library's folder and
+// the output's name: read and written as they are.
+TEST_F(LibraryWindow, NamesOutsideAsciiAreReadAndWrittenAsAnyOther) {
+  const std::string folder = dir.File("Methoden Łódź Köln 日本語.m");
+  std::filesystem::create_directories(common::ToPath(folder));
+  const std::string named = folder + static_cast<char>(std::filesystem::path::preferred_separator) + "lib8261.ini";
+  test_support::WriteBytes(named, test_support::ReadBytes(library));
+  const std::string out = dir.File("PC-Bibliothek Świętokrzyskie 出力.txt");
+  Pick(named);
+  EXPECT_EQ(p.ShownText(w.RichEdit1), named);
+  Generate(out);
+  EXPECT_TRUE(p.ui.messages.empty()) << p.MessageTexts().front();
+  EXPECT_EQ(test_support::ReadBytes(out), kTwoEntries);
+}
+
 TEST_F(LibraryWindow, ExitAndBackKeepsThePick) {
   Pick(library);
   p.Click(w.Button4);
@@ -156,7 +174,7 @@ TEST_F(LibraryWindow, ExitAndBackKeepsThePick) {
 
 TEST_F(LibraryWindow, ClosingTheWindowDoesWhatExitDoes) {
   Pick(library);
-  p.application.Dispatch([this] { w.Close(); });
+  p.CloseFromTitleBar(w);
   EXPECT_EQ(p.VisibleWindows(), (std::vector<std::string>{"Form1"}));
   EXPECT_EQ(w.Record.LibrarySelected, 1);
   EXPECT_EQ(w.RichEdit1->GetText(), library);

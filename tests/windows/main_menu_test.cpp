@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "shell/program.h"
-#include "tests/support/headless_program.h"
+#include "tests/support/window_program.h"
 
 namespace {
 
 using platform::VisibilityChange;
 using platform::forms::TApplication;
-using test_support::HeadlessProgram;
+using test_support::WindowBackend;
+using test_support::WindowProgram;
 
 TEST(StartUp, CreatesTheThreeWindowsInOrderAndShowsOnlyTheMenuWithOneEntry) {
-  platform::HeadlessBackend ui;
+  WindowBackend ui;
   TApplication application(ui, "CorvaneConvert");
   std::vector<std::string> visible_in_loop;
   ui.message_loop = [&](TApplication& app) {
@@ -45,7 +46,7 @@ TEST(StartUp, CreatesTheThreeWindowsInOrderAndShowsOnlyTheMenuWithOneEntry) {
 
 TEST(StartUp, TheApplicationFreesTheWindowsAndClearsTheirVariables) {
   {
-    HeadlessProgram program;
+    WindowProgram program;
     ASSERT_NE(shell::Form1, nullptr);
     ASSERT_NE(shell::Form2, nullptr);
     ASSERT_NE(shell::Form3, nullptr);
@@ -59,7 +60,7 @@ TEST(StartUp, TheApplicationFreesTheWindowsAndClearsTheirVariables) {
 // exit code 1.
 struct StartUpFailure {
   const char* name;
-  std::function<void(platform::HeadlessBackend&)> arrange;
+  std::function<void(WindowBackend&)> arrange;
   std::string shown_text;
 };
 void PrintTo(const StartUpFailure& c, std::ostream* os) { *os << c.name; }
@@ -67,7 +68,7 @@ void PrintTo(const StartUpFailure& c, std::ostream* os) { *os << c.name; }
 class StartUpFailures : public ::testing::TestWithParam<StartUpFailure> {};
 
 TEST_P(StartUpFailures, ShowTheErrorBoxAndEndWithOne) {
-  platform::HeadlessBackend ui;
+  WindowBackend ui;
   TApplication application(ui, "CorvaneConvert");
   GetParam().arrange(ui);
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 // hidden.
 struct Switch {
   const char* name;
-  std::function<void(HeadlessProgram&)> act;
+  std::function<void(WindowProgram&)> act;
   std::vector<VisibilityChange> changes;  // after the menu was first shown
   std::vector<std::string> visible;
 };
@@ -113,7 +114,7 @@ void PrintTo(const Switch& c, std::ostream* os) { *os << c.name; }
 class Switching : public ::testing::TestWithParam<Switch> {};
 
 TEST_P(Switching, HidesFirstThenShows) {
-  HeadlessProgram program;
+  WindowProgram program;
   program.ui.visibility_log.clear();
   GetParam().act(program);
   EXPECT_EQ(program.ui.visibility_log, GetParam().changes);
@@ -149,14 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Switch{"ClosingTheDataWindowIsExit",
                              [](auto& p) {
                                p.Click(p.Menu().Button1);
-                               p.DataWindow().Close();
+                               p.CloseFromTitleBar(p.DataWindow());
                              },
                              {{"Form1", false}, {"Form2", true}, {"Form2", false}, {"Form1", true}},
                              {"Form1"}},
                       Switch{"ClosingTheLibraryWindowIsExit",
                              [](auto& p) {
                                p.Menu().Button2Click(p.Menu().Button2);
-                               p.LibraryWindow().Close();
+                               p.CloseFromTitleBar(p.LibraryWindow());
                              },
                              {{"Form1", false}, {"Form3", true}, {"Form3", false}, {"Form1", true}},
                              {"Form1"}},
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MainMenu, ClosingItEndsTheProgramWithZero) {
-  platform::HeadlessBackend ui;
+  WindowBackend ui;
   TApplication application(ui, "CorvaneConvert");
   ui.message_loop = [](TApplication&) {
     shell::Form1->Button1->Click();
@@ -196,15 +197,15 @@ TEST(MainMenu, ClosingItEndsTheProgramWithZero) {
 }
 
 TEST(MainMenu, ClosingAJobWindowLeavesTheProgramRunning) {
-  HeadlessProgram program;
+  WindowProgram program;
   program.Click(program.Menu().Button1);
-  program.DataWindow().Close();
+  program.CloseFromTitleBar(program.DataWindow());
   EXPECT_FALSE(program.application.Terminated());
   EXPECT_EQ(program.ui.quit_requests, 0);
 }
 
 TEST(MainMenu, TheSameJobWindowComesBackOnEachStart) {
-  HeadlessProgram program;
+  WindowProgram program;
   data_conv::TForm2* first = shell::Form2;
   for (int i = 0; i < 3; ++i) {
     program.Click(program.Menu().Button1);
@@ -227,7 +228,7 @@ void PrintTo(const HandlerFailure& c, std::ostream* os) { *os << c.name; }
 class HandlerFailures : public ::testing::TestWithParam<HandlerFailure> {};
 
 TEST_P(HandlerFailures, AreShownAndTheLoopGoesOn) {
-  HeadlessProgram program;
+  WindowProgram program;
   program.Menu().Button1->OnClick = [fail = GetParam().fail](platform::forms::TObject*) { fail(); };
   program.Click(program.Menu().Button1);
   program.Click(program.Menu().Button1);

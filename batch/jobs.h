@@ -1,0 +1,16 @@
+// The --jobs option of the commands that convert reports.
+#pragma once
+
+#include <string>
+
+namespace batch {
+
+inline constexpr const char* kJobsWanted = "a number from 1 to 256";
+
+// The number of cores, at most 4.
+unsigned DefaultJobs();
+
+// A thread count from 1 to 256, in full; false for anything else.
+bool ParseJobs(const std::string& text, unsigned& jobs);
+
+}  // namespace batch

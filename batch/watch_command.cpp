@@ -1,0 +1,231 @@
+#include "batch/watch_command.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "batch/arguments.h"
+#include "batch/conversion_pipeline.h"
+#include "batch/destination.h"
+#include "batch/jobs.h"
+#include "batch/progress.h"
+#include "batch/report_watcher.h"
+#include "batch/status_line.h"
+#include "batch/usage.h"
+#include "batch/watch_clock.h"
+#include "common/native_path.h"
+#include "common/temporary_files.h"
+
+namespace batch {
+
+namespace {
+
+constexpr const char* kWatchHelp =
+    "Usage: corvane-convert watch --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
+    "                             [--once] [--jobs N] [--] FOLDER...\n"
+    "\n"
+    "Keeps DIR converted while reports appear and change under the folders. It\n"
+    "looks at each FOLDER as data does (recursively, every epatemp.txt in any case,\n"
+    "in sorted path order; links to folders are not followed, links to files are),\n"
+    "and again every interval. A report is converted once it has stayed unchanged\n"
+    "in size and modification time for the settle time, and again whenever it\n"
+    "changes later, but never twice for the same bytes. Each conversion writes the\n"
+    "data file and the lines data would, the line for a data file that replaces\n"
+    "one written from another report included.\n"
+    "\n"
+    "At start, a report whose data file in DIR is newer than the report counts as\n"
+    "converted, so only what is new or changed is converted. A folder that cannot\n"
+    "be read gives one line and is looked at again every interval until it is\n"
+    "back; a report that vanishes is forgotten. On a terminal a status line shows\n"
+    "the last report converted and the time of the last look.\n"
+    "\n"
+    "Ctrl-C or SIGTERM ends it after the report in hand, with no temporary file\n"
+    "left and exit status 0. With --once the exit status is that of data: 0 when\n"
+    "there was no notice, 1 when there was at least one. 2 for a usage error or a\n"
+    "destination that cannot be used.\n"
+    "\n"
+    "Options:\n"
+    "  --dest DIR          the folder the data files are written into; made, with\n"
+    "                      its parents, if it does not exist\n"
+    "  --interval SECONDS  the time between two looks (default 2)\n"
+    "  --settle SECONDS    how long a report must stay unchanged before it is\n"
+    "                      converted (default 5)\n"
+    "  --once              one pass for a scheduler: look, wait the settle time if\n"
+    "                      anything is new or changed, convert what stayed\n"
+    "                      unchanged and exit; what is still changing is left for\n"
+    "                      the next run\n"
+    "  --jobs N            convert on N threads (default: the number of cores, at\n"
+    "                      most 4)\n"
+    "  --                  the arguments after it are folders, even if they begin\n"
+    "                      with -\n"
+    "  --help              show this help\n";
+
+constexpr const char* kSecondsWanted = "a number of seconds";
+constexpr int kMaxSecondDigits = 7;  // up to 115 days
+
+// "2", "0.5", "10.25": whole seconds and up to three decimals (more are cut).
+std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
+  long long milliseconds = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (i == kMaxSecondDigits) return std::nullopt;
+    milliseconds = milliseconds * 10 + (text[i] - '0');
+  }
+  if (i == 0) return std::nullopt;
+  milliseconds *= 1000;
+  if (i < text.size() && text[i] == '.') {
+    long long scale = 100;
+    std::size_t decimals = ++i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      milliseconds += (text[i] - '0') * scale;
+      scale /= 10;
+    }
+    if (i == decimals) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  return std::chrono::milliseconds(milliseconds);
+}
+
+std::string ClockTime(std::time_t when) {
+  char text[16] = "??:??:??";
+  // Only this thread asks for the local time.
+  if (const std::tm* local = std::localtime(&when)) std::strftime(text, sizeof text, "%H:%M:%S", local);
+  return text;
+}
+
+std::time_t WallNow() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+
+// "looked 13:40:02, last converted seq/A.D/epatemp.txt (1 folder
+// unreadable)", the path cut from the left to fit.
+std::string StatusText(std::time_t looked, std::size_t unreadable, const std::string& path, std::size_t width) {
+  const std::string head = (looked == 0 ? std::string("first look") : "looked " + ClockTime(looked)) +
+                           (path.empty() ? ", nothing converted yet" : ", last converted ");
+  const std::string tail =
+      unreadable == 0 ? std::string()
+                      : " (" + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " unreadable)";
+  const std::size_t used = head.size() + tail.size();
+  return head + EndThatFits(path, width > used + 3 ? width - used : 3) + tail;
+}
+
+struct Timing {
+  std::chrono::milliseconds interval{2000};
+  std::chrono::milliseconds settle{5000};
+};
+
+// The options' problem, or nothing.
+std::string ReadTiming(const Arguments& parsed, Timing& timing) {
+  if (const auto given = parsed.values.find("--interval"); given != parsed.values.end()) {
+    const auto interval = ParseSeconds(given->second);
+    if (!interval || interval->count() == 0) return "--interval needs a number of seconds above 0";
+    timing.interval = *interval;
+  }
+  if (const auto given = parsed.values.find("--settle"); given != parsed.values.end()) {
+    const auto settle = ParseSeconds(given->second);
+    if (!settle) return std::string("--settle needs ") + kSecondsWanted;
+    timing.settle = *settle;
+  }
+  return {};
+}
+
+}  // namespace
+
+int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+  const Arguments parsed = ParseArguments(args,
+                                          {{"--dest", "a folder"},
+                                           {"--interval", kSecondsWanted},
+                                           {"--settle", kSecondsWanted},
+                                           {"--jobs", kJobsWanted}},
+                                          {"--once"});
+  if (parsed.help) {
+    out << kWatchHelp;
+    return kExitOk;
+  }
+  if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
+  Timing timing;
+  if (const std::string problem = ReadTiming(parsed, timing); !problem.empty()) return UsageError(err, problem);
+  unsigned jobs = DefaultJobs();
+  if (const auto given = parsed.values.find("--jobs"); given != parsed.values.end() && !ParseJobs(given->second, jobs)) {
+    return UsageError(err, std::string("--jobs needs ") + kJobsWanted);
+  }
+  const auto dest = parsed.values.find("--dest");
+  if (dest == parsed.values.end()) return UsageError(err, "missing --dest DIR");
+  const std::string& destination = dest->second;
+  const std::vector<std::string>& folders = parsed.positional;
+  if (folders.empty()) return UsageError(err, "no folder given");
+  for (const std::string& folder : folders) {
+    // A folder that is not there may be a share not mounted yet; it is
+    // waited for. Anything else must be a folder.
+    std::error_code error;
+    const std::filesystem::path path = common::ToPath(folder);
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)) {
+      return UsageError(err, folder + " is not a folder");
+    }
+  }
+  const bool once = parsed.flags.count("--once") != 0;
+
+  if (const std::string problem = PrepareDestination(destination); !problem.empty()) {
+    err << "corvane-convert: cannot write data files into " << destination << ": " << problem << '\n' << std::flush;
+    return kExitUsage;
+  }
+  common::temporary_files::RemoveStale(destination);
+
+  const std::size_t width = terminal ? StderrColumns() - 1 : 0;
+  std::unique_ptr<StatusLine> status = terminal ? std::make_unique<StatusLine>(err, width + 1) : nullptr;
+  Progress no_progress_lines(err, false);
+  ConversionPipeline pipeline(DestinationPrefix(destination), jobs, status ? status->Lines() : err,
+                              no_progress_lines);
+  SteadyWatchClock clock;
+  const auto stop_requested = [] { return common::temporary_files::Interrupted() != 0; };
+  ReportWatcher watcher(WatchSettings{folders, DestinationPrefix(destination), timing.settle}, pipeline, clock,
+                        stop_requested);
+
+  // What the status line shows; it is redrawn after each look and, during a
+  // long one, at most once a second as reports are converted.
+  std::time_t looked = 0;
+  std::string last_converted;
+  std::time_t drawn = 0;
+  auto draw = [&] {
+    drawn = WallNow();
+    status->Show(StatusText(looked, watcher.UnreadableFolders(), last_converted, width));
+  };
+  if (status) {
+    watcher.OnDataFileWritten([&](const std::string& path) {
+      last_converted = path;
+      if (WallNow() != drawn) draw();
+    });
+  }
+  auto look = [&] {
+    const LookCounts counts = watcher.Look();
+    if (status) {
+      looked = WallNow();
+      draw();
+    }
+    return counts;
+  };
+
+  LookCounts counts = look();
+  if (once) {
+    // What is new or changed must stay so for the settle time; a report
+    // held for the path of another of its data file takes a look or two more.
+    if (!counts.stopped && counts.waiting + counts.held > 0) {
+      clock.Wait(timing.settle, stop_requested);
+      if (!stop_requested()) counts = look();
+    }
+    for (int extra = 0; extra < 3 && !counts.stopped && counts.held > 0 && !stop_requested(); ++extra) counts = look();
+  } else {
+    while (!counts.stopped && !stop_requested()) {
+      clock.Wait(timing.interval, stop_requested);
+      if (stop_requested()) break;
+      counts = look();
+    }
+  }
+  const ConversionTotals totals = pipeline.Finish();
+  if (status) status->End();
+  if (!once || stop_requested()) return kExitOk;
+  return totals.messages == 0 ? kExitOk : kExitNotices;
+}
+
+}  // namespace batch

@@ -1,0 +1,28 @@
+// The one place where the program's UTF-8 texts meet the system's own
+// encoding: UTF-16 on Windows, bytes as they are on POSIX. Every path that
+// reaches std::filesystem or a system call goes through here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// UTF-8 to UTF-16 and back. Neither fails: a byte that is not part of a
+// UTF-8 sequence becomes U+FFFD on the way in, and an unpaired surrogate
+// becomes U+FFFD on the way out.
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+
+// A filesystem path from a UTF-8 text, and the UTF-8 text of a path.
+std::filesystem::path ToPath(std::string_view utf8);
+std::string FromPath(const std::filesystem::path& path);
+
+// A path as the system's file calls take it (_wopen, _wremove, rename): on
+// Windows UTF-16, and an absolute path of MAX_PATH characters or more in its
+// extended form (\\?\C:\... or \\?\UNC\server\...), which the system takes
+// at any length; on POSIX the bytes as they are.
+std::filesystem::path::string_type SystemPath(std::string_view utf8);
+
+}  // namespace common

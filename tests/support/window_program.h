@@ -1,0 +1,28 @@
+// The window tests' program: the three windows on the headless backend, or,
+// in the build of the same tests for Windows (CORVANE_WINDOW_TESTS_ON_WIN32),
+// on the Win32 backend with real windows.
+#pragma once
+
+#include <string>
+
+#if defined(CORVANE_WINDOW_TESTS_ON_WIN32)
+#include "tests/win32/win32_program.h"
+namespace test_support {
+using WindowProgram = Win32Program;
+using WindowBackend = win32_test::AnsweringBackend;
+}  // namespace test_support
+#else
+#include "tests/support/headless_program.h"
+namespace test_support {
+using WindowProgram = HeadlessProgram;
+using WindowBackend = platform::HeadlessBackend;
+
+// The tests' sample paths ("/out", "/runs/A.D/epatemp.txt"). Headless they
+// are taken as written. On the Win32 backend they are Windows paths under a
+// scratch folder ("/" the drive's root), since the real dialogs take no
+// other; SampleFolder also creates the folder, as the folder picker takes
+// only an existing one.
+inline std::string SamplePath(const std::string& name) { return name; }
+inline std::string SampleFolder(const std::string& name) { return name; }
+}  // namespace test_support
+#endif

@@ -82,19 +82,10 @@ std::string ConversionPipeline::FullPath(const std::string& path) const {
   return common::FromPath(absolute.lexically_normal());
 }
 
-namespace {
-
-std::string Lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string ConversionPipeline::OutputKey(const std::string& full_path) const {
-  return Lowered(data_conv::DataFilePath(destination_, full_path));
+  std::string key = data_conv::DataFilePath(destination_, full_path);
+  common::AsciiLowerInPlace(key);
+  return key;
 }
 
 std::string ConversionPipeline::DataFileFor(const std::string& path) const {
@@ -106,7 +97,7 @@ void ConversionPipeline::AddReport(const std::string& path) {
   item.path = path;
   item.full_path = FullPath(path);
   item.data_file = data_conv::DataFilePath(destination_, item.full_path);
-  item.output_key = Lowered(item.data_file);
+  item.output_key = common::AsciiLower(item.data_file);
   Add(std::move(item));
 }
 

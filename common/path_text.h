@@ -39,12 +39,17 @@ inline std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+// Makes 'A' to 'Z' lower case in place; every other byte stays as it is.
+inline void AsciiLowerInPlace(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
 // A copy with 'A' to 'Z' made lower case; every other byte as it is.
 inline std::string AsciiLower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  AsciiLowerInPlace(lower);
   return lower;
 }
 

@@ -45,8 +45,9 @@ Slot g_slots[kSlots];
 constexpr const char* kPrefix = ".cc";
 constexpr const char* kSuffix = ".tmp";
 
-// The own folders made so far: written once each, under the mutex, before
-// `count` says they are there, so that the remover reads only whole paths.
+// The own folders made since they were last removed: each written under the
+// mutex before `count` says it is there, so that the remover, a signal
+// handler too, reads only whole paths.
 constexpr int kFolders = 8;
 struct OwnFolders {
   std::mutex mutex;
@@ -174,7 +175,7 @@ std::string OwnFolder(const std::string& folder) {
 }
 
 void RemoveOwnFolders() noexcept {
-  const int count = g_folders.count.load();
+  const int count = g_folders.count.exchange(0);
   for (int i = 0; i < count; ++i) ::rmdir(g_folders.path[i]);
 }
 

@@ -21,7 +21,8 @@ void RemoveStale(const std::string& folder);
 // the folder itself goes with RemoveAll and RemoveOwnFolders. Empty when it
 // cannot be made.
 std::string OwnFolder(const std::string& folder);
-// Removes the folders OwnFolder made, once their files are gone.
+// Removes the folders OwnFolder made, once their files are gone; the next
+// OwnFolder makes its folder anew.
 void RemoveOwnFolders() noexcept;
 
 // Holds `path` in the register for as long as it lives.

@@ -73,7 +73,7 @@ std::string ConversionPipeline::FullPath(const std::string& path) const {
   // The common case, without std::filesystem's step by step rebuilding.
   if (!working_folder_.empty() && IsNormalSteps(path)) {
     if (path.front() == '/') return path;
-    return common::EndsInPathSeparator(working_folder_) ? working_folder_ + path : working_folder_ + '/' + path;
+    return working_folder_.back() == '/' ? working_folder_ + path : working_folder_ + '/' + path;
   }
 #endif
   std::error_code error;

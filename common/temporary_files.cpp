@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -66,6 +68,9 @@ unsigned long ThisProcess() {
 }
 
 bool ProcessIsGone(unsigned long process) {
+  // A number no process can have is no sign of a process gone (and 0 or -1
+  // would ask about many at once).
+  if (process == 0 || process > static_cast<unsigned long>(std::numeric_limits<std::int32_t>::max())) return false;
 #if defined(_WIN32)
   HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
   if (handle != nullptr) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -225,6 +226,22 @@ int ExitStatus(pid_t child) {
   return -1;
 }
 
+// Waits until the process `pid` has a handler for `signal_number`, as Linux
+// shows in /proc/PID/status; false when it ended first.
+bool WaitUntilItCatches(pid_t pid, int signal_number) {
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    if (!status) return false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigCgt:", 0) != 0) continue;
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      if ((caught >> (signal_number - 1)) & 1u) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 TEST(Cli, WatchStoppedBySignalMidConversionLeavesWholeDataFilesAndExitsZero) {
   test_support::TempDir dir;
   constexpr int kReports = 400;
@@ -251,6 +268,9 @@ TEST(Cli, WatchStoppedBySignalMidConversionLeavesWholeDataFilesAndExitsZero) {
     write_old_files();
     const pid_t child = Start(args);
     ASSERT_GT(child, 0);
+    // From the moment it catches the signal; before, the signal would end it
+    // as it ends any program.
+    ASSERT_TRUE(WaitUntilItCatches(child, signal_number));
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     kill(child, signal_number);
     EXPECT_EQ(ExitStatus(child), 0) << "signal " << signal_number;

@@ -30,11 +30,11 @@ inline std::string_view NamePart(std::string_view path) {
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-// `folder` and `name` joined by one separator of this system's, unless the
-// folder ends in one already (on POSIX a '\' at its end is part of a name).
+// `folder` and `name` joined by one separator (this system's, unless the
+// folder ends in one already).
 inline std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
-  if (path.empty() || kSystemSeparators.find(path.back()) == std::string_view::npos) path += kSystemSeparator;
+  if (!EndsInPathSeparator(path)) path += kSystemSeparator;
   path += name;
   return path;
 }

@@ -97,7 +97,10 @@ class Walk {
     const bool hold = depth < kHeldLevels;
     if (!hold) folder.Close();
     for (const Entry& entry : entries) {
-      const std::string child = common::JoinPath(path, entry.Name());
+      // On Linux a backslash at the end of a folder's name is part of the name.
+      std::string child = path;
+      if (child.empty() || child.back() != '/') child += '/';
+      child += entry.Name();
       if (entry.folder) {
         const std::string name(entry.Name());
         if (!Visit(hold ? folder.Get() : AT_FDCWD, hold ? name : child, child, false, depth + 1)) return false;

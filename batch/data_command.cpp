@@ -52,10 +52,8 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitOk;
   }
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
-  unsigned jobs = DefaultJobs();
-  if (const auto given = parsed.values.find("--jobs"); given != parsed.values.end() && !ParseJobs(given->second, jobs)) {
-    return UsageError(err, std::string("--jobs needs ") + kJobsWanted);
-  }
+  unsigned jobs = 0;
+  if (const std::string problem = JobsFrom(parsed, jobs); !problem.empty()) return UsageError(err, problem);
   const auto dest = parsed.values.find("--dest");
   if (dest == parsed.values.end()) return UsageError(err, "missing --dest DIR");
   const std::string& destination = dest->second;

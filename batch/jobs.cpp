@@ -16,4 +16,11 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
   return result.ec == std::errc() && result.ptr == end && jobs >= 1 && jobs <= 256;
 }
 
+std::string JobsFrom(const Arguments& parsed, unsigned& jobs) {
+  jobs = DefaultJobs();
+  const auto given = parsed.values.find("--jobs");
+  if (given == parsed.values.end() || ParseJobs(given->second, jobs)) return {};
+  return std::string("--jobs needs ") + kJobsWanted;
+}
+
 }  // namespace batch

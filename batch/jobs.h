@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "batch/arguments.h"
+
 namespace batch {
 
 inline constexpr const char* kJobsWanted = "a number from 1 to 256";
@@ -12,5 +14,9 @@ unsigned DefaultJobs();
 
 // A thread count from 1 to 256, in full; false for anything else.
 bool ParseJobs(const std::string& text, unsigned& jobs);
+
+// The --jobs given, or the default, into `jobs`: the usage problem, or
+// nothing when it is right.
+std::string JobsFrom(const Arguments& parsed, unsigned& jobs);
 
 }  // namespace batch

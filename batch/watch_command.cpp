@@ -146,10 +146,8 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   Timing timing;
   if (const std::string problem = ReadTiming(parsed, timing); !problem.empty()) return UsageError(err, problem);
-  unsigned jobs = DefaultJobs();
-  if (const auto given = parsed.values.find("--jobs"); given != parsed.values.end() && !ParseJobs(given->second, jobs)) {
-    return UsageError(err, std::string("--jobs needs ") + kJobsWanted);
-  }
+  unsigned jobs = 0;
+  if (const std::string problem = JobsFrom(parsed, jobs); !problem.empty()) return UsageError(err, problem);
   const auto dest = parsed.values.find("--dest");
   if (dest == parsed.values.end()) return UsageError(err, "missing --dest DIR");
   const std::string& destination = dest->second;

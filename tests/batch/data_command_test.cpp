@@ -177,14 +177,7 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
     for (int sample = 0; sample < 8; ++sample) {
       const std::string folder = "tree/run" + std::to_string(run) + "/S" + std::to_string(sample % 5) + "_" +
                                  std::to_string(sample) + ".D";
-      std::string report;
-      switch ((run + sample) % 4) {
-        case 0: report = report_builder::TypicalReport(run + sample); break;
-        case 1: report = "not a report " + std::to_string(run) + "\n"; break;
-        case 2: report = report_builder::TypicalReport(150 + run); break;
-        default: report = report_builder::TypicalReport(3).substr(0, 1200); break;
-      }
-      Put(dir, folder + "/epatemp.txt", report);
+      Put(dir, folder + "/epatemp.txt", report_builder::MixedReport(run, sample));
     }
   }
   // A data folder named epatemp.D would give a data file named as a report.

@@ -23,4 +23,13 @@ std::string TypicalReport(int rows) {
   return report;
 }
 
+std::string MixedReport(int run, int sample) {
+  switch ((run + sample) % 4) {
+    case 0: return TypicalReport(run + sample);
+    case 1: return "not a report " + std::to_string(run) + "\n";
+    case 2: return TypicalReport(150 + run);
+    default: return TypicalReport(3).substr(0, 1200);
+  }
+}
+
 }  // namespace report_builder

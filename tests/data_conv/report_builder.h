@@ -29,4 +29,8 @@ inline const std::string kEndMarker = "-----------------------------------------
 // `rows` compound rows, the end marker and a tail. CR LF line ends.
 std::string TypicalReport(int rows);
 
+// One of four kinds of report, by (run + sample) % 4: a typical one, one
+// that is not valid, one past 149 rows, one cut off before its end marker.
+std::string MixedReport(int run, int sample);
+
 }  // namespace report_builder

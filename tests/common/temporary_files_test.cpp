@@ -10,7 +10,9 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -33,7 +35,8 @@ TEST(TemporaryFiles, TheStaleSweepTakesOnlyWhatProgramsNoLongerRunningLeft) {
   const std::string alive = [] {
     char name[32];
 #if defined(_WIN32)
-    std::snprintf(name, sizeof name, "%lx", 0ul);
+    // This process: another one's number is not at hand.
+    std::snprintf(name, sizeof name, "%lx", static_cast<unsigned long>(GetCurrentProcessId()));
 #else
     std::snprintf(name, sizeof name, "%lx", static_cast<unsigned long>(::getppid()));
 #endif
@@ -49,9 +52,7 @@ TEST(TemporaryFiles, TheStaleSweepTakesOnlyWhatProgramsNoLongerRunningLeft) {
   fs::create_directories(dir.Path() / ".ccnothex");
   common::temporary_files::RemoveStale(dir.Path().string());
   std::set<std::string> expected = {".ccx-0.tmp", "A.txt", ".cc" + gone + "-1.txt", ".ccnothex"};
-#if !defined(_WIN32)
   expected.insert(".cc" + alive + "-0.tmp");  // its program still runs
-#endif
   EXPECT_EQ(Names(dir.Path()), expected);
 }
 

@@ -36,6 +36,10 @@ std::string ErrorText(int error) { return std::generic_category().message(error)
 
 std::string LastErrorText() { return ErrorText(errno); }
 
+std::string NotRegularText(const Attributes& attributes) {
+  return attributes.folder ? ErrorText(EISDIR) : std::string(kNotRegular);
+}
+
 #if defined(_WIN32)
 
 int OpenForReading(const std::string& path, std::string& reason) {
@@ -46,7 +50,9 @@ int OpenForReading(const std::string& path, std::string& reason) {
   }
   struct _stat64 status {};
   if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
-    reason = (status.st_mode & _S_IFMT) == _S_IFDIR ? ErrorText(EISDIR) : std::string(kNotRegular);
+    Attributes found;
+    found.folder = (status.st_mode & _S_IFMT) == _S_IFDIR;
+    reason = NotRegularText(found);
     _close(fd);
     return kInvalid;
   }
@@ -77,6 +83,7 @@ Attributes AttributesOf(const std::string& path) {
   if (_wstat64(SystemPath(path).c_str(), &status) != 0) return attributes;
   attributes.exists = true;
   attributes.regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+  attributes.folder = (status.st_mode & _S_IFMT) == _S_IFDIR;
   attributes.size = static_cast<long long>(status.st_size);
   attributes.modified = static_cast<long long>(status.st_mtime) * kNanosecondsPerSecond;
   return attributes;
@@ -114,6 +121,7 @@ Attributes AttributesFrom(const struct stat& status) {
   Attributes attributes;
   attributes.exists = true;
   attributes.regular = S_ISREG(status.st_mode);
+  attributes.folder = S_ISDIR(status.st_mode);
   attributes.mode = status.st_mode & 07777;
   attributes.owner = status.st_uid;
   attributes.group = status.st_gid;
@@ -140,7 +148,9 @@ int OpenForReading(const std::string& path, std::string& reason, FileId& id) {
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    reason = S_ISDIR(status.st_mode) ? ErrorText(EISDIR) : std::string(kNotRegular);
+    Attributes found;
+    found.folder = S_ISDIR(status.st_mode);
+    reason = NotRegularText(found);
     ::close(fd);
     return kInvalid;
   }

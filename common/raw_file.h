@@ -45,6 +45,7 @@ bool LinkUnnamed(int fd, const std::string& path, bool& exists);
 struct Attributes {
   bool exists = false;
   bool regular = false;
+  bool folder = false;
   unsigned mode = 0;  // permission bits
   long long owner = -1;
   long long group = -1;
@@ -52,6 +53,9 @@ struct Attributes {
   long long modified = 0;  // last change of the content, in nanoseconds since 1970 (whole seconds on Windows)
   FileId id;
 };
+// Why what `attributes` describe is no regular file: "Is a directory" or
+// "Not a regular file".
+std::string NotRegularText(const Attributes& attributes);
 // The attributes of the file `path` names, following links; exists is
 // false when there is none. One file status call.
 Attributes AttributesOf(const std::string& path);

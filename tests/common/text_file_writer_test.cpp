@@ -13,6 +13,7 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 #include "tests/support/files.h"
@@ -40,26 +41,47 @@ TEST(TextFileWriter, WritesEveryLineFeedAsCrLfAndReplacesTheTarget) {
 TEST(TextFileWriter, LeavesEverythingAsItWasOnFailure) {
   struct Case {
     const char* name;
-    void (*arrange)(const TempDir&);
-    std::string target;  // relative to the folder
+    bool (*arrange)(const TempDir&);  // false: this system cannot set the case up
+    std::string target;               // relative to the folder
+    std::string reason;               // empty: the system's own words
     long long size_limit = -1;
   };
+  const auto folder = [](const TempDir& d) { return std::filesystem::create_directory(d.Path() / "sub"); };
+  const auto nothing = [](const TempDir&) { return true; };
   const Case cases[] = {
-      {"missing folder", [](const TempDir&) {}, "nowhere/out.txt"},
-      {"target is a folder", [](const TempDir& d) { std::filesystem::create_directory(d.Path() / "sub"); }, "sub"},
-      {"write fails halfway", [](const TempDir&) {}, "out.txt", 3},
+      {"missing folder", nothing, "nowhere/out.txt", ""},
+      {"target is a folder", folder, "sub", "Is a directory"},
+      {"target is a folder, with a separator", folder, "sub/", "Is a directory"},
+      {"target is the folder itself", nothing, ".", "Is a directory"},
+      {"write fails halfway", nothing, "out.txt", "", 3},
+#if !defined(_WIN32)
+      // A rename over either would leave a plain file where the pipe or the
+      // device was (as root, "--out /dev/null" would replace /dev/null).
+      {"target is a pipe", [](const TempDir& d) { return ::mkfifo(d.File("pipe").c_str(), 0644) == 0; }, "pipe",
+       "Not a regular file"},
+      {"target is a device",
+       [](const TempDir& d) { return ::mknod(d.File("null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; }, "null",
+       "Not a regular file"},
+#endif
   };
+  // The snapshot holds regular files only: a pipe or a device replaced by
+  // a file shows as a new entry.
   for (const auto& c : cases) {
     if (c.size_limit >= 0 && !test_support::FileSizeLimit::Supported()) continue;
     TempDir dir;
     WriteBytes(dir.File("out.txt"), "good old file");
-    c.arrange(dir);
+    if (!c.arrange(dir)) continue;  // e.g. no right to make a device
     const auto before = Snapshot(dir.Path().string());
     common::TextFileWriter writer(dir.File(c.target));
     writer.Write("new\ncontents\n");
-    {
+    try {
       test_support::FileSizeLimit limit(c.size_limit);
-      EXPECT_THROW(writer.Commit(), common::FileError) << c.name;
+      writer.Commit();
+      ADD_FAILURE() << c.name << ": no FileError";
+    } catch (const common::FileError& error) {
+      if (!c.reason.empty()) {
+        EXPECT_EQ(error.Reason(), c.reason) << c.name;
+      }
     }
     EXPECT_EQ(Snapshot(dir.Path().string()), before) << c.name;
   }

@@ -95,6 +95,8 @@ std::string FinalPath(const std::string& path) { return path; }
 
 Target ResolveTarget(const std::string& path) { return {path, AttributesOf(path)}; }
 
+bool MayWrite(const std::string& path) { return _waccess(SystemPath(path).c_str(), 2) == 0; }
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(SystemPath(a), SystemPath(b), error) && !error;
@@ -248,6 +250,8 @@ std::string FinalPath(const std::string& path) {
   }
   return current;
 }
+
+bool MayWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first {};

@@ -72,6 +72,10 @@ Target ResolveTarget(const std::string& path);
 // group, of `attributes`.
 void Apply(int fd, const Attributes& attributes);
 
+// True when this process may write into the existing file `path`; false
+// for a file set read-only, with the reason for LastErrorText().
+bool MayWrite(const std::string& path);
+
 // True when both paths name one existing file.
 bool SameFile(const std::string& a, const std::string& b);
 

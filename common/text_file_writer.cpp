@@ -139,6 +139,8 @@ void TextFileWriter::Commit() {
                                                                     : raw_file::SameFile(target, never_replace_);
     if (kept) throw FileError(target_, never_replace_reason_);
   }
+  // A file set read-only is kept, as writing into it would be refused.
+  if (existing.exists && !raw_file::MayWrite(target)) Fail();
   const std::string target_folder = FolderOf(target);
   // A link may lead into another folder, where the content must be too.
   if (unnamed.Get() != raw_file::kInvalid && target_folder != folder) unnamed.Reset(WriteUnnamed(target_folder));

@@ -14,6 +14,7 @@
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 #include "tests/support/files.h"
@@ -165,6 +166,47 @@ TEST(TextFileWriter, ReplacingKeepsThePermissionsAndLinksTheUserSet) {
   EXPECT_EQ(names, (std::set<std::string>{"dangling.txt", "first.txt", "kept.txt", "out.txt", "real"}));
 }
 #endif
+
+// A file the user set read-only is kept, with a FileError, as writing into
+// it in place would be refused. Root may write into any file, so as root
+// the attempt runs in a child process of another user.
+TEST(TextFileWriter, KeepsAFileSetReadOnly) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  WriteBytes(dir.File("out.txt"), "good old file");
+  fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::replace);  // anyone may add and rename files
+  fs::permissions(dir.File("out.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  const auto attempt = [&]() -> std::string {
+    try {
+      Written(dir.File("out.txt"), "new\n");
+      return "replaced";
+    } catch (const common::FileError& error) {
+      return error.Reason();
+    }
+  };
+#if defined(_WIN32)
+  EXPECT_EQ(attempt(), "Permission denied");
+#else
+  if (::geteuid() != 0) {
+    EXPECT_EQ(attempt(), "Permission denied");
+  } else {
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(dir.File("out.txt").c_str(), kNobody, kNobody), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+      ::_exit(!dropped ? 2 : attempt() == "Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  }
+#endif
+  EXPECT_EQ(Snapshot(dir.Path().string()), (std::map<std::string, std::string>{{"out.txt", "good old file"}}));
+  fs::permissions(dir.File("out.txt"), fs::perms::owner_write, fs::perm_options::add);  // so that it can be removed
+}
 
 TEST(TextFileWriter, ReplacesATargetWithTheLongestNameAllowed) {
   TempDir dir;

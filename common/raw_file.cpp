@@ -36,9 +36,7 @@ std::string ErrorText(int error) { return std::generic_category().message(error)
 
 std::string LastErrorText() { return ErrorText(errno); }
 
-std::string NotRegularText(const Attributes& attributes) {
-  return attributes.folder ? ErrorText(EISDIR) : std::string(kNotRegular);
-}
+std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
 #if defined(_WIN32)
 
@@ -50,9 +48,7 @@ int OpenForReading(const std::string& path, std::string& reason) {
   }
   struct _stat64 status {};
   if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
-    Attributes found;
-    found.folder = (status.st_mode & _S_IFMT) == _S_IFDIR;
-    reason = NotRegularText(found);
+    reason = NotRegularText((status.st_mode & _S_IFMT) == _S_IFDIR);
     _close(fd);
     return kInvalid;
   }
@@ -150,9 +146,7 @@ int OpenForReading(const std::string& path, std::string& reason, FileId& id) {
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    Attributes found;
-    found.folder = S_ISDIR(status.st_mode);
-    reason = NotRegularText(found);
+    reason = NotRegularText(S_ISDIR(status.st_mode));
     ::close(fd);
     return kInvalid;
   }

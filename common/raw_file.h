@@ -53,9 +53,9 @@ struct Attributes {
   long long modified = 0;  // last change of the content, in nanoseconds since 1970 (whole seconds on Windows)
   FileId id;
 };
-// Why what `attributes` describe is no regular file: "Is a directory" or
-// "Not a regular file".
-std::string NotRegularText(const Attributes& attributes);
+// Why a file that is no regular file cannot be read or replaced: "Is a
+// directory" for a folder, else "Not a regular file".
+std::string NotRegularText(bool folder);
 // The attributes of the file `path` names, following links; exists is
 // false when there is none. One file status call.
 Attributes AttributesOf(const std::string& path);

@@ -133,7 +133,7 @@ void TextFileWriter::Commit() {
   const raw_file::Attributes& existing = resolved.attributes;
   // Only a regular file is replaced: a rename over a device or a pipe would
   // take its name away.
-  if (existing.exists && !existing.regular) throw FileError(target_, raw_file::NotRegularText(existing));
+  if (existing.exists && !existing.regular) throw FileError(target_, raw_file::NotRegularText(existing.folder));
   if (existing.exists && !never_replace_.empty()) {
     const bool kept = never_replace_id_.known && existing.id.known ? existing.id == never_replace_id_
                                                                     : raw_file::SameFile(target, never_replace_);

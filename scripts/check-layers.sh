@@ -10,7 +10,6 @@ cd "$(dirname "$0")/.."
 allowed_for() {
   case "$1" in
     common/*) echo "common" ;;
-    platform/qt/* | platform/win32/*) echo "common platform" ;;
     platform/*) echo "common platform" ;;
     data_conv/*) echo "common platform data_conv" ;;
     lib_conv/*) echo "common platform lib_conv" ;;

@@ -18,10 +18,6 @@ bool StderrIsTerminal() {
 #endif
 }
 
-void Progress::Report(long long position, const std::string& path) {
-  if (enabled_) out_ << Line(position, path) << std::flush;
-}
-
 std::string Progress::Line(long long position, const std::string& path) const {
   if (!enabled_) return {};
   return "[" + std::to_string(position) + "] " + path + '\n';

@@ -13,8 +13,7 @@ class Progress {
  public:
   Progress(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
 
-  void Report(long long position, const std::string& path);
-  // The line Report writes, or nothing when not enabled.
+  // "[2] PATH" and a line end, or nothing when not enabled.
   std::string Line(long long position, const std::string& path) const;
   // "3 reports: 2 data files written, 1 with notices, 1 wrote nothing"
   void Summary(long long reports, long long data_files_written, long long with_notices);

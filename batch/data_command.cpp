@@ -60,12 +60,7 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   const std::vector<std::string>& paths = parsed.positional;
   if (paths.empty()) return UsageError(err, "no report or folder given");
 
-  if (const std::string problem = PrepareDestination(destination); !problem.empty()) {
-    err << "corvane-convert: cannot write data files into " << destination << ": " << problem << '\n' << std::flush;
-    return kExitUsage;
-  }
-  // What a run stopped outright left behind goes now.
-  common::temporary_files::RemoveStale(destination);
+  if (!PrepareDestination(destination, err)) return kExitUsage;
 
   Progress progress_lines(err, progress);
   ConversionPipeline pipeline(DestinationPrefix(destination), jobs, err, progress_lines);

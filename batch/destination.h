@@ -1,14 +1,16 @@
 // The destination folder of the commands that write data files.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace batch {
 
-// Makes the folder, with its parents, if it does not exist. The problem with
-// it ("not a folder", or the system's reason), or nothing when it can take
-// data files.
-std::string PrepareDestination(const std::string& destination);
+// Makes the folder, with its parents, if it does not exist, and removes what
+// a run stopped outright left in it. False, with a line on `err` that names
+// the folder and the problem ("not a folder", or the system's reason), when
+// it cannot take data files.
+bool PrepareDestination(const std::string& destination, std::ostream& err);
 
 // The folder as data file names are put after it: ending in a separator.
 std::string DestinationPrefix(const std::string& destination);

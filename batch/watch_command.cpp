@@ -164,21 +164,16 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   }
   const bool once = parsed.flags.count("--once") != 0;
 
-  if (const std::string problem = PrepareDestination(destination); !problem.empty()) {
-    err << "corvane-convert: cannot write data files into " << destination << ": " << problem << '\n' << std::flush;
-    return kExitUsage;
-  }
-  common::temporary_files::RemoveStale(destination);
+  if (!PrepareDestination(destination, err)) return kExitUsage;
 
   const std::size_t width = terminal ? StderrColumns() - 1 : 0;
   std::unique_ptr<StatusLine> status = terminal ? std::make_unique<StatusLine>(err, width + 1) : nullptr;
   Progress no_progress_lines(err, false);
-  ConversionPipeline pipeline(DestinationPrefix(destination), jobs, status ? status->Lines() : err,
-                              no_progress_lines);
+  const std::string prefix = DestinationPrefix(destination);
+  ConversionPipeline pipeline(prefix, jobs, status ? status->Lines() : err, no_progress_lines);
   SteadyWatchClock clock;
   const auto stop_requested = [] { return common::temporary_files::Interrupted() != 0; };
-  ReportWatcher watcher(WatchSettings{folders, DestinationPrefix(destination), timing.settle}, pipeline, clock,
-                        stop_requested);
+  ReportWatcher watcher(WatchSettings{folders, prefix, timing.settle}, pipeline, clock, stop_requested);
 
   // What the status line shows; it is redrawn after each look and, during a
   // long one, at most once a second as reports are converted.

@@ -20,6 +20,10 @@ class StatusLine {
   // Where message lines go: each complete line is written above the status line.
   std::ostream& Lines() { return lines_; }
 
+  // The columns the status line's text may take: one less than the
+  // terminal's.
+  std::size_t Width() const { return width_; }
+
   // Replaces the status line by `text`, cut to the width.
   void Show(const std::string& text);
 

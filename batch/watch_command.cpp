@@ -166,8 +166,7 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
 
   if (!PrepareDestination(destination, err)) return kExitUsage;
 
-  const std::size_t width = terminal ? StderrColumns() - 1 : 0;
-  std::unique_ptr<StatusLine> status = terminal ? std::make_unique<StatusLine>(err, width + 1) : nullptr;
+  std::unique_ptr<StatusLine> status = terminal ? std::make_unique<StatusLine>(err, StderrColumns()) : nullptr;
   Progress no_progress_lines(err, false);
   const std::string prefix = DestinationPrefix(destination);
   ConversionPipeline pipeline(prefix, jobs, status ? status->Lines() : err, no_progress_lines);
@@ -182,7 +181,7 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::time_t drawn = 0;
   auto draw = [&] {
     drawn = WallNow();
-    status->Show(StatusText(looked, watcher.UnreadableFolders(), last_converted, width));
+    status->Show(StatusText(looked, watcher.UnreadableFolders(), last_converted, status->Width()));
   };
   if (status) {
     watcher.OnDataFileWritten([&](const std::string& path) {

@@ -46,7 +46,11 @@ ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers
       max_queued_(16 * static_cast<std::size_t>(workers < 1 ? 1 : workers)),
       err_(err),
       progress_(progress),
-      written_from_([this](const std::string& report) { return OutputKey(FullPath(report)); }) {
+      written_from_([this](const std::string& report) {
+        std::string key = DataFileFor(report);
+        common::AsciiLowerInPlace(key);
+        return key;
+      }) {
   if (workers <= 1) {
     own_record_ = std::make_unique<data_conv::DataConvRecord>();
     own_record_->DestinationFolder = destination_;
@@ -80,12 +84,6 @@ std::string ConversionPipeline::FullPath(const std::string& path) const {
   const std::filesystem::path absolute = std::filesystem::absolute(common::ToPath(path), error);
   if (error) return path;
   return common::FromPath(absolute.lexically_normal());
-}
-
-std::string ConversionPipeline::OutputKey(const std::string& full_path) const {
-  std::string key = data_conv::DataFilePath(destination_, full_path);
-  common::AsciiLowerInPlace(key);
-  return key;
 }
 
 std::string ConversionPipeline::DataFileFor(const std::string& path) const {

@@ -48,6 +48,9 @@ class ConversionPipeline {
   // added again afterwards.
   ConversionTotals Finish();
 
+  // The path without "." and ".." steps, from the root: data files are named
+  // from it.
+  std::string FullPath(const std::string& path) const;
   // The data file a report's conversion writes, as the message lines name it.
   std::string DataFileFor(const std::string& path) const;
 
@@ -67,7 +70,9 @@ class ConversionPipeline {
     std::string path;       // as given: the message lines name it so
     std::string full_path;  // absolute and normal: the data file is named from it
     std::string data_file;  // where its data file goes, as the messages name it
-    std::string output_key;  // the data file, case folded
+    // The data file, case folded: output names that differ only in case may
+    // be one file on Windows.
+    std::string output_key;
     bool done = false;
     bool wrote = false;  // its data file was written
     std::string message_lines;
@@ -93,11 +98,6 @@ class ConversionPipeline {
   bool ReplacesOwn(const std::string& output_key) const;
   // The line that says a data file replaces one written from `earlier`.
   static void AddReplacementLine(Item& item, const std::string& earlier);
-  // The path without "." and ".." steps, from the root.
-  std::string FullPath(const std::string& path) const;
-  // The data file a report writes, case folded: output names that differ
-  // only in case may be one file on Windows.
-  std::string OutputKey(const std::string& full_path) const;
 
   const std::string destination_;
   const std::string working_folder_;  // empty when unknown

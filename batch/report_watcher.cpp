@@ -1,11 +1,8 @@
 #include "batch/report_watcher.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "batch/up_to_date.h"
-#include "common/native_path.h"
 #include "common/path_text.h"
 #include "data_conv/find_reports.h"
 #include "data_conv/output_name.h"
@@ -72,12 +69,6 @@ std::uint64_t ContentHash(const std::string& path) {
 // A clock time as `since` holds it.
 std::uint64_t Since(std::int64_t now) { return static_cast<std::uint64_t>(now > 0 ? now : 0); }
 
-std::string AbsoluteFolder(const std::string& folder) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(common::ToPath(folder), error);
-  return error ? folder : common::FromPath(absolute.lexically_normal());
-}
-
 struct ByKey {
   template <typename A, typename B>
   bool operator()(const A& a, const B& b) const {
@@ -113,7 +104,7 @@ struct ByDataKey {
 ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipeline, WatchClock& clock,
                              std::function<bool()> stop_requested)
     : settings_(std::move(settings)), pipeline_(pipeline), clock_(clock), stop_requested_(std::move(stop_requested)) {
-  for (const std::string& folder : settings_.folders) absolute_folders_.push_back(AbsoluteFolder(folder));
+  for (const std::string& folder : settings_.folders) absolute_folders_.push_back(pipeline_.FullPath(folder));
   pipeline_.SetEarlierWriter([this](const std::string& path) { return EarlierWriter(path); });
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -45,10 +46,7 @@ std::string Q(const std::string& text) { return "\"" + text + "\""; }
 
 const std::string kCli = CORVANE_CLI_PATH;
 
-void Put(const test_support::TempDir& dir, const std::string& relative, const std::string& bytes) {
-  fs::create_directories((dir.Path() / relative).parent_path());
-  test_support::WriteBytes(dir.File(relative), bytes);
-}
+using batch_test::Put;
 
 TEST(Cli, NamesDataFilesAfterTheDataFolderWhateverFormThePathTakes) {
   test_support::TempDir dir;

@@ -6,12 +6,15 @@
 #include <map>
 #include <sstream>
 
+#include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using batch_test::kSep;
+using batch_test::Put;
 using test_support::TempDir;
 
 struct Run {
@@ -29,14 +32,6 @@ Run RunData(const std::vector<std::string>& args, bool progress = false) {
 
 std::string Good() { return report_builder::TypicalReport(2); }
 
-// The separator the command puts between a destination and a data file name.
-const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_separator));
-
-void Put(const TempDir& dir, const std::string& relative, const std::string& bytes) {
-  std::filesystem::create_directories((dir.Path() / relative).parent_path());
-  test_support::WriteBytes(dir.File(relative), bytes);
-}
-
 TEST(DataCommand, ConvertsFilesAndFoldersInSortedPathOrder) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path() / "out");
@@ -50,7 +45,7 @@ TEST(DataCommand, ConvertsFilesAndFoldersInSortedPathOrder) {
   const auto run = RunData({"--dest", dir.File("out"), dir.File("single/G.D/epatemp.txt"), seq});
   EXPECT_EQ(run.status, 1);
   // The folder walk joins names with the platform's separator.
-  const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+  const std::string& sep = kSep;
   // A.D/sub takes its data file's name from A.D, as the window would.
   const std::string sub = seq + sep + "A.D" + sep + "sub" + sep + "epatemp.txt";
   const std::string expected = "Message: File: " + seq + sep + "A-1.D" + sep + "epatemp.txt not valid\n" +  //
@@ -173,13 +168,7 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
   TempDir dir;
   // Reports that write the same data file (S0 to S4 in every run folder), some
   // not valid, some cut off, some too long; the later report's file must win.
-  for (int run = 0; run < 6; ++run) {
-    for (int sample = 0; sample < 8; ++sample) {
-      const std::string folder = "tree/run" + std::to_string(run) + "/S" + std::to_string(sample % 5) + "_" +
-                                 std::to_string(sample) + ".D";
-      Put(dir, folder + "/epatemp.txt", report_builder::MixedReport(run, sample));
-    }
-  }
+  for (const auto& [report, bytes] : batch_test::MixedTree(6, 8, 5)) Put(dir, report, bytes);
   // A data folder named epatemp.D would give a data file named as a report.
   Put(dir, "tree/run2/epatemp.D/epatemp.txt", report_builder::TypicalReport(2));
   std::string baseline_err;
@@ -190,7 +179,7 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
     auto run = RunData({"--jobs", jobs, "--dest", out, dir.File("tree"), dir.File("missing/epatemp.txt")});
     EXPECT_EQ(run.status, 1);
     // The lines name the destination, which differs from run to run.
-    for (auto at = run.err.find(out); at != std::string::npos; at = run.err.find(out, at)) run.err.replace(at, out.size(), "OUT");
+    run.err = batch_test::Replaced(run.err, out, "OUT");
     const auto files = test_support::Snapshot(out);
     if (baseline_err.empty()) {
       baseline_err = run.err;

@@ -9,6 +9,7 @@
 
 #include "batch/data_command.h"
 #include "batch/progress.h"
+#include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -17,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using batch_test::kSep;
+using batch_test::Put;
 using test_support::TempDir;
-
-const std::string kSep(1, static_cast<char>(fs::path::preferred_separator));
 
 class TestClock : public batch::WatchClock {
  public:
@@ -27,11 +28,6 @@ class TestClock : public batch::WatchClock {
   void Wait(std::chrono::milliseconds duration, const std::function<bool()>&) override { now += duration; }
   std::chrono::milliseconds now{0};
 };
-
-void Put(const TempDir& dir, const std::string& relative, const std::string& bytes) {
-  fs::create_directories((dir.Path() / relative).parent_path());
-  test_support::WriteBytes(dir.File(relative), bytes);
-}
 
 // Moves a file's modification time by `shift` from now; file systems that
 // keep whole seconds (Windows) tell such times apart.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "batch/data_command.h"
+#include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -31,29 +32,15 @@ WatchRun RunWatch(const std::vector<std::string>& args) {
 // A report written an hour ago: its data file, written now, is newer also
 // where times are whole seconds (Windows).
 void Put(const TempDir& dir, const std::string& relative, const std::string& bytes) {
-  fs::create_directories((dir.Path() / relative).parent_path());
-  test_support::WriteBytes(dir.File(relative), bytes);
+  batch_test::Put(dir, relative, bytes);
   fs::last_write_time(dir.File(relative), fs::file_time_type::clock::now() - std::chrono::hours(1));
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 TEST(WatchCommand, WritesTheSameDataFilesAndLinesAsData) {
   TempDir dir;
   // Data folders of the same name in every run folder, reports that are not
   // valid, cut off or too long.
-  for (int run = 0; run < 4; ++run) {
-    for (int sample = 0; sample < 6; ++sample) {
-      const std::string folder = "tree/run" + std::to_string(run) + "/S" + std::to_string(sample % 4) + "_" +
-                                 std::to_string(sample) + ".D";
-      Put(dir, folder + "/epatemp.txt", report_builder::MixedReport(run, sample));
-    }
-  }
+  for (const auto& [report, bytes] : batch_test::MixedTree(4, 6, 4)) Put(dir, report, bytes);
   for (const char* jobs : {"1", "3"}) {
     std::ostringstream ignored;
     std::ostringstream data_err;
@@ -62,7 +49,8 @@ TEST(WatchCommand, WritesTheSameDataFilesAndLinesAsData) {
     EXPECT_EQ(batch::RunDataCommand({"--jobs", jobs, "--dest", by_data, dir.File("tree")}, ignored, data_err, false), 1);
     const WatchRun watch = RunWatch({"--once", "--settle", "0", "--jobs", jobs, "--dest", by_watch, dir.File("tree")});
     EXPECT_EQ(watch.status, 1);
-    EXPECT_EQ(Replaced(watch.err, by_watch, "OUT"), Replaced(data_err.str(), by_data, "OUT")) << jobs << " threads";
+    EXPECT_EQ(batch_test::Replaced(watch.err, by_watch, "OUT"), batch_test::Replaced(data_err.str(), by_data, "OUT"))
+        << jobs << " threads";
     EXPECT_NE(watch.err.find(" replaces the data file "), std::string::npos);
     EXPECT_EQ(test_support::Snapshot(by_watch), test_support::Snapshot(by_data)) << jobs << " threads";
     // A second pass finds nothing to do.

@@ -36,7 +36,7 @@ cli=${CORVANE_BENCH_CLI:-build/bench/batch/corvane-convert}
 floor=build/bench/bench/batch_floor
 maker=build/bench/bench/make_report_tree
 # The conversion's default thread count: the number of cores, at most 4
-# (DefaultJobs in batch/data_command.cpp).
+# (DefaultJobs in batch/jobs.cpp).
 cores=$(nproc)
 default_jobs=$((cores < 4 ? cores : 4))
 pin=()

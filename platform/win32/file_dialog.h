@@ -28,6 +28,6 @@ class FileDialogs {
 // "Label|pattern|Label|pattern" as the dialogs take it: each label and
 // pattern ended by a NUL, the list by one more. A label without a pattern
 // lists every file.
-std::wstring FilterSpec(std::string_view filter);
+std::wstring FilterList(std::string_view filter);
 
 }  // namespace platform::win32

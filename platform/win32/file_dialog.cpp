@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -57,18 +58,6 @@ std::optional<std::string> RunFileDialog(HWND owner, const FileDialogRequest& re
   if (!confirmed || file[0] == L'\0') return std::nullopt;
   return Narrow(file.data());
 }
-
-// Releases a COM interface at the end of the scope.
-template <class T>
-struct ComPtr {
-  T* p = nullptr;
-  ComPtr() = default;
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() {
-    if (p != nullptr) p->Release();
-  }
-};
 
 std::optional<std::string> RunFolderDialog(HWND owner, const FileDialogRequest& request, const std::string& folder) {
   ComPtr<IFileOpenDialog> dialog;

@@ -18,10 +18,11 @@ class FileDialogs {
   // Shows the dialog modally over `owner`: the path confirmed, or nothing
   // when cancelled.
   std::optional<std::string> Run(HWND owner, const FileDialogRequest& request);
+
+ private:
   // Takes `answer` to `request` as the folder last used.
   void Remember(const FileDialogRequest& request, const std::string& answer);
 
- private:
   std::string last_folder_;
 };
 

@@ -162,11 +162,7 @@ int AnsweringBackend::MessageBox(std::string_view text, std::string_view caption
 std::optional<std::string> AnsweringBackend::RunFileDialog(const FileDialogRequest& request) {
   if (on_dialog) on_dialog(request);
   dialogs.push_back(request);
-  std::optional<std::string> answer;
-  if (!answers_.empty()) {
-    answer = std::move(answers_.front());
-    answers_.pop_front();
-  }
+  std::optional<std::string> answer = TakeDialogAnswer();
   const std::wstring typed = answer ? common::Widen(*answer) : std::wstring();
   SeenDialog seen;
   std::vector<std::string> raised;

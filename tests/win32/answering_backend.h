@@ -35,4 +35,7 @@ class AnsweringBackend : public platform::win32::Win32Backend, public platform::
   std::vector<std::string> prompts;  // boxes raised by a dialog, their texts
 };
 
+// What a window shows, each CR LF read as a line feed.
+std::string WindowText(HWND window);
+
 }  // namespace win32_test

@@ -6,18 +6,10 @@
 
 namespace platform {
 
-namespace {
-
-void AppendAsOneLine(std::string& line, std::string_view text) {
-  for (char c : text) line += c == '\n' ? ' ' : c;
-}
-
-}  // namespace
-
 int ConsoleBackend::MessageBox(std::string_view text, std::string_view caption, int /*buttons*/) {
   std::string line(caption);
   line += ": ";
-  AppendAsOneLine(line, text);
+  for (char c : text) line += c == '\n' ? ' ' : c;
   line += '\n';
   out_ << line << std::flush;
   ++message_count_;
@@ -25,22 +17,14 @@ int ConsoleBackend::MessageBox(std::string_view text, std::string_view caption, 
 }
 
 int ConsoleBackend::FileErrorBox(std::string_view path, std::string_view reason) {
-  std::string line(common::kFileErrorCaption);
-  line += ": ";
-  line += common::kFileErrorText;
-  if (!path.empty()) {
-    line += ": ";
-    AppendAsOneLine(line, path);
+  std::string text(common::kFileErrorText);
+  for (const std::string_view part : {path, reason}) {
+    if (part.empty()) continue;
+    text += ": ";
+    text += part;
   }
-  if (!reason.empty()) {
-    line += ": ";
-    AppendAsOneLine(line, reason);
-  }
-  line += '\n';
-  out_ << line << std::flush;
-  ++message_count_;
   ++file_error_count_;
-  return IDOK;
+  return MessageBox(text, common::kFileErrorCaption, MB_OKCANCEL);
 }
 
 std::optional<std::string> ConsoleBackend::RunFileDialog(const FileDialogRequest& /*request*/) { return std::nullopt; }

@@ -4,6 +4,13 @@
 
 namespace platform {
 
+std::optional<std::string> BackendRecord::TakeDialogAnswer() {
+  if (answers_.empty()) return std::nullopt;
+  std::optional<std::string> answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
 int HeadlessBackend::MessageBox(std::string_view text, std::string_view caption, int buttons) {
   ShownMessage message{std::string(text), std::string(caption), buttons};
   if (on_message) on_message(message);
@@ -14,10 +21,7 @@ int HeadlessBackend::MessageBox(std::string_view text, std::string_view caption,
 std::optional<std::string> HeadlessBackend::RunFileDialog(const FileDialogRequest& request) {
   if (on_dialog) on_dialog(request);
   dialogs.push_back(request);
-  if (answers_.empty()) return std::nullopt;
-  auto answer = std::move(answers_.front());
-  answers_.pop_front();
-  return answer;
+  return TakeDialogAnswer();
 }
 
 void HeadlessBackend::SetCursor(int cursor) {

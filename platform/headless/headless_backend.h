@@ -28,21 +28,17 @@ struct VisibilityChange {
   bool operator==(const VisibilityChange&) const = default;
 };
 
-class HeadlessBackend : public Backend {
+// What a test backend records of the calls made on it, and the answers and
+// hooks a test gives it: the same names on every backend the window tests
+// run on.
+class BackendRecord {
  public:
-  int MessageBox(std::string_view text, std::string_view caption, int buttons) override;
-  std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
-  int Cursor() const override { return cursor_; }
-  void SetCursor(int cursor) override;
-  void FormCreated(forms::TForm& form) override;
-  void FormVisibilityChanged(forms::TForm& form) override;
-  void RunMessageLoop(forms::TApplication& application) override;
-  void QuitMessageLoop() override { ++quit_requests; }
-
   // Queues the answer of the next file dialog: a path, or nothing to cancel.
   void QueueDialogAnswer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
   // Drops the answers no dialog has taken.
   void ClearDialogAnswers() { answers_.clear(); }
+  // The next queued answer, taken off the queue; nothing when none is queued.
+  std::optional<std::string> TakeDialogAnswer();
 
   std::vector<ShownMessage> messages;
   std::vector<FileDialogRequest> dialogs;  // every dialog shown, in order
@@ -61,6 +57,20 @@ class HeadlessBackend : public Backend {
 
  private:
   std::deque<std::optional<std::string>> answers_;
+};
+
+class HeadlessBackend : public Backend, public BackendRecord {
+ public:
+  int MessageBox(std::string_view text, std::string_view caption, int buttons) override;
+  std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
+  int Cursor() const override { return cursor_; }
+  void SetCursor(int cursor) override;
+  void FormCreated(forms::TForm& form) override;
+  void FormVisibilityChanged(forms::TForm& form) override;
+  void RunMessageLoop(forms::TApplication& application) override;
+  void QuitMessageLoop() override { ++quit_requests; }
+
+ private:
   int cursor_ = crDefault;
 };
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/path_text.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -15,15 +17,10 @@ namespace {
 // Room for the longest path the system allows.
 constexpr std::size_t kPathRoom = 32768;
 
-// The folder part of a path (empty when it has none) and its name part.
+// The folder part of a path (empty when it has none).
 std::string FolderPart(const std::string& path) {
   const auto last = path.find_last_of("\\/");
   return last == std::string::npos ? std::string() : path.substr(0, last + (last == 2 && path[1] == ':' ? 1 : 0));
-}
-
-std::string NamePart(const std::string& path) {
-  const auto last = path.find_last_of("\\/");
-  return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 bool IsFolder(const std::string& path) {
@@ -34,9 +31,9 @@ bool IsFolder(const std::string& path) {
 
 std::optional<std::string> RunFileDialog(HWND owner, const FileDialogRequest& request, const std::string& folder) {
   std::vector<wchar_t> file(kPathRoom, L'\0');
-  const std::wstring name = Widen(NamePart(request.file_name));
+  const std::wstring name = Widen(common::NamePart(request.file_name));
   name.copy(file.data(), name.size() < kPathRoom - 1 ? name.size() : kPathRoom - 1);
-  const std::wstring filter = FilterSpec(request.filter);
+  const std::wstring filter = FilterList(request.filter);
   const std::wstring title = Widen(request.title);
   const std::wstring initial = Widen(folder);
   const std::wstring extension = Widen(request.default_ext);
@@ -61,18 +58,6 @@ std::optional<std::string> RunFileDialog(HWND owner, const FileDialogRequest& re
   if (!confirmed || file[0] == L'\0') return std::nullopt;
   return Narrow(file.data());
 }
-
-// Releases a COM interface at the end of the scope.
-template <class T>
-struct ComPtr {
-  T* p = nullptr;
-  ComPtr() = default;
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() {
-    if (p != nullptr) p->Release();
-  }
-};
 
 std::optional<std::string> RunFolderDialog(HWND owner, const FileDialogRequest& request, const std::string& folder) {
   ComPtr<IFileOpenDialog> dialog;
@@ -102,9 +87,9 @@ std::optional<std::string> RunFolderDialog(HWND owner, const FileDialogRequest& 
 
 }  // namespace
 
-std::wstring FilterSpec(std::string_view filter) {
-  std::wstring spec;
-  if (filter.empty()) return spec;
+std::wstring FilterList(std::string_view filter) {
+  std::wstring filter_list;
+  if (filter.empty()) return filter_list;
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     const std::size_t bar = filter.find('|', start);
@@ -114,13 +99,13 @@ std::wstring FilterSpec(std::string_view filter) {
   }
   for (std::size_t i = 0; i < parts.size(); i += 2) {
     const std::string_view pattern = i + 1 < parts.size() ? parts[i + 1] : std::string_view();
-    spec += Widen(parts[i]);
-    spec += L'\0';
-    spec += pattern.empty() ? std::wstring(L"*.*") : Widen(pattern);
-    spec += L'\0';
+    filter_list += Widen(parts[i]);
+    filter_list += L'\0';
+    filter_list += pattern.empty() ? std::wstring(L"*.*") : Widen(pattern);
+    filter_list += L'\0';
   }
-  spec += L'\0';
-  return spec;
+  filter_list += L'\0';
+  return filter_list;
 }
 
 std::optional<std::string> FileDialogs::Run(HWND owner, const FileDialogRequest& request) {

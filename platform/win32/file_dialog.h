@@ -18,16 +18,17 @@ class FileDialogs {
   // Shows the dialog modally over `owner`: the path confirmed, or nothing
   // when cancelled.
   std::optional<std::string> Run(HWND owner, const FileDialogRequest& request);
+
+ private:
   // Takes `answer` to `request` as the folder last used.
   void Remember(const FileDialogRequest& request, const std::string& answer);
 
- private:
   std::string last_folder_;
 };
 
 // "Label|pattern|Label|pattern" as the dialogs take it: each label and
 // pattern ended by a NUL, the list by one more. A label without a pattern
 // lists every file.
-std::wstring FilterSpec(std::string_view filter);
+std::wstring FilterList(std::string_view filter);
 
 }  // namespace platform::win32

@@ -4,6 +4,7 @@
 
 #include "common/native_path.h"
 #include "platform/desktop.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/windows_api.h"
 
@@ -28,20 +29,12 @@ void Settle() {
   }
 }
 
-template <class T>
-struct Released {
-  T* p = nullptr;
-  ~Released() {
-    if (p != nullptr) p->Release();
-  }
-};
-
 // Writes 32-bit BGRA rows, top row first, as a PNG file.
 bool SavePng(const std::wstring& path, const std::vector<unsigned char>& pixels, int width, int height) {
-  Released<IWICImagingFactory> factory;
-  Released<IWICStream> stream;
-  Released<IWICBitmapEncoder> encoder;
-  Released<IWICBitmapFrameEncode> frame;
+  win32::ComPtr<IWICImagingFactory> factory;
+  win32::ComPtr<IWICStream> stream;
+  win32::ComPtr<IWICBitmapEncoder> encoder;
+  win32::ComPtr<IWICBitmapFrameEncode> frame;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory.p)))) {
     return false;
   }

@@ -51,12 +51,9 @@ class Win32Backend : public Backend {
   // Runs the tasks posted so far; called by the message window.
   void RunPostedTasks();
 
- protected:
-  FileDialogs& Dialogs() { return dialogs_; }
+ private:
   // The window a box or dialog belongs to: the visible form, if any.
   HWND DialogOwner() const;
-
- private:
   FormWindow* Find(const forms::TForm& form) const;
 
   std::map<const forms::TForm*, std::unique_ptr<FormWindow>> windows_;

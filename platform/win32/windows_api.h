@@ -15,7 +15,6 @@ inline constexpr int kIconStop = platform::MB_ICONSTOP;
 inline constexpr int kAnswerOk = platform::IDOK;
 inline constexpr int kAnswerCancel = platform::IDCANCEL;
 inline constexpr int kHourGlass = platform::crHourGlass;
-inline constexpr int kDefaultCursor = platform::crDefault;
 }  // namespace platform::win32
 
 #include <windows.h>

@@ -25,19 +25,6 @@ constexpr int kFileNameBox = 0x47C;    // the classic dialogs' file name (cmb13)
 constexpr int kFileTypeBox = 0x470;    // their list of file types (cmb1)
 constexpr int kItemNameBox = 0x480;    // the item dialog's file name (edt1)
 
-std::string WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
-  std::string utf8 = common::Narrow(text);
-  std::string lines;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-    lines += utf8[i];
-  }
-  return lines;
-}
-
 bool HasVisibleChild(HWND parent, int id) {
   HWND child = GetDlgItem(parent, id);
   return child != nullptr && IsWindowVisible(child);
@@ -139,6 +126,19 @@ struct SeenDialog {
 
 }  // namespace
 
+std::string WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  std::string utf8 = common::Narrow(text);
+  std::string lines;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    lines += utf8[i];
+  }
+  return lines;
+}
+
 int AnsweringBackend::MessageBox(std::string_view text, std::string_view caption, int buttons) {
   const platform::ShownMessage asked{std::string(text), std::string(caption), buttons};
   if (on_message) on_message(asked);
@@ -162,11 +162,7 @@ int AnsweringBackend::MessageBox(std::string_view text, std::string_view caption
 std::optional<std::string> AnsweringBackend::RunFileDialog(const FileDialogRequest& request) {
   if (on_dialog) on_dialog(request);
   dialogs.push_back(request);
-  std::optional<std::string> answer;
-  if (!answers_.empty()) {
-    answer = std::move(answers_.front());
-    answers_.pop_front();
-  }
+  std::optional<std::string> answer = TakeDialogAnswer();
   const std::wstring typed = answer ? common::Widen(*answer) : std::wstring();
   SeenDialog seen;
   std::vector<std::string> raised;

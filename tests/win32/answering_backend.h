@@ -2,12 +2,10 @@
 // finding its window, as a user would: a watcher thread finds the box or
 // dialog that the call opened, reads what it shows, types the queued answer
 // into a file dialog and presses its button. What the real windows showed is
-// recorded with the same names as the headless backend's, so the window
-// tests run unchanged on either.
+// recorded in the headless backend's record, so the window tests run
+// unchanged on either.
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +15,7 @@
 
 namespace win32_test {
 
-class AnsweringBackend : public platform::win32::Win32Backend {
+class AnsweringBackend : public platform::win32::Win32Backend, public platform::BackendRecord {
  public:
   // Every box is answered OK. The caption, the text (line feeds for the
   // system's CR LF), the buttons and the stop icon are read off the box.
@@ -34,24 +32,10 @@ class AnsweringBackend : public platform::win32::Win32Backend {
   void RunMessageLoop(platform::forms::TApplication& application) override;
   void QuitMessageLoop() override;
 
-  void QueueDialogAnswer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
-  void ClearDialogAnswers() { answers_.clear(); }
-
-  std::vector<platform::ShownMessage> messages;
-  std::vector<platform::FileDialogRequest> dialogs;
   std::vector<std::string> prompts;  // boxes raised by a dialog, their texts
-  std::vector<int> cursor_history;
-  std::vector<std::string> created_forms;
-  std::vector<platform::VisibilityChange> visibility_log;
-  int quit_requests = 0;
-
-  std::function<void(const platform::ShownMessage&)> on_message;
-  std::function<void(const platform::FileDialogRequest&)> on_dialog;
-  std::function<void(const platform::forms::TForm&)> on_form_created;
-  std::function<void(platform::forms::TApplication&)> message_loop;
-
- private:
-  std::deque<std::optional<std::string>> answers_;
 };
+
+// What a window shows, each CR LF read as a line feed.
+std::string WindowText(HWND window);
 
 }  // namespace win32_test

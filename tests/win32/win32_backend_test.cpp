@@ -180,16 +180,16 @@ TEST(Win32Windows, TheSaveDialogAsksBeforeReplacingOnlyWhenTold) {
 
 // A wide text with the NULs it holds, less the literal's own.
 template <std::size_t N>
-std::wstring Spec(const wchar_t (&text)[N]) {
+std::wstring WithNuls(const wchar_t (&text)[N]) {
   return std::wstring(text, N - 1);
 }
 
-TEST(Win32Windows, FilterSpecsPairLabelsWithPatterns) {
-  using platform::win32::FilterSpec;
-  EXPECT_EQ(FilterSpec(""), L"");
-  EXPECT_EQ(FilterSpec("Library Files (*.txt)|*.txt|All Files (*.*)|*.*"),
-            Spec(L"Library Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0\0"));
-  EXPECT_EQ(FilterSpec("select no file and hit \"Open\""), Spec(L"select no file and hit \"Open\"\0*.*\0\0"));
+TEST(Win32Windows, FilterListsPairLabelsWithPatterns) {
+  using platform::win32::FilterList;
+  EXPECT_EQ(FilterList(""), L"");
+  EXPECT_EQ(FilterList("Library Files (*.txt)|*.txt|All Files (*.*)|*.*"),
+            WithNuls(L"Library Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0\0"));
+  EXPECT_EQ(FilterList("select no file and hit \"Open\""), WithNuls(L"select no file and hit \"Open\"\0*.*\0\0"));
 }
 
 }  // namespace

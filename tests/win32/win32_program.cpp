@@ -15,17 +15,6 @@ namespace test_support {
 
 namespace {
 
-std::string ReadWindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
-  std::string lines;
-  for (const char c : common::Narrow(text)) {
-    if (c != '\r') lines += c;
-  }
-  return lines;
-}
-
 // The scratch folder under which the sample names become real paths.
 const std::filesystem::path& SampleRoot() {
   static const std::filesystem::path root = [] {
@@ -98,7 +87,7 @@ std::vector<std::string> Win32Program::MessageTexts() const {
 }
 
 std::string Win32Program::ShownText(const platform::forms::TControl* control) const {
-  return ReadWindowText(ui.HandleOf(*control));
+  return win32_test::WindowText(ui.HandleOf(*control));
 }
 
 std::string SamplePath(const std::string& name) {

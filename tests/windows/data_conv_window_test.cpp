@@ -44,8 +44,11 @@ Step Drop(std::vector<std::string> files) { return {Do::Drop, std::nullopt, std:
 
 std::string Report(int i) { return SamplePath("/runs/A03090" + std::to_string(10 + i) + ".D/epatemp.txt"); }
 
+// The destination of most cases; on real windows created for the picker.
+const std::string kOut = SampleFolder("/out");
+
 std::vector<Step> WithFiles(int count) {
-  std::vector<Step> steps = {Destination(SampleFolder("/out"))};
+  std::vector<Step> steps = {Destination(kOut)};
   for (int i = 1; i <= count; ++i) steps.push_back(Add(Report(i)));
   return steps;
 }
@@ -158,14 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DataWindowStates,
     ::testing::Values(
         Transition{"AddFileBeforeADestination", {Add(kA)}, {0, 0, "", "", ""}, {kNoDestination}, 0},
-        Transition{"DestinationThenAddFile",
-                   {Destination(SampleFolder("/out")), Add(kA)},
-                   {1, 1, kA + "\n", Held(SampleFolder("/out")), ""},
-                   {},
-                   2},
+        Transition{"DestinationThenAddFile", {Destination(kOut), Add(kA)}, {1, 1, kA + "\n", Held(kOut), ""}, {}, 2},
         Transition{"AddFileCancelled",
-                   {Destination(SampleFolder("/out")), Add(kA), Add(std::nullopt)},
-                   {1, 1, kA + "\n", Held(SampleFolder("/out")), ""},
+                   {Destination(kOut), Add(kA), Add(std::nullopt)},
+                   {1, 1, kA + "\n", Held(kOut), ""},
                    {},
                    3},
         Transition{"DestinationCancelledBeforeAnyWasChosen",
@@ -174,74 +173,66 @@ INSTANTIATE_TEST_SUITE_P(
                    {kNoDestination},
                    1},
         Transition{"DestinationCancelledAfterOneWasChosen",
-                   {Destination(SampleFolder("/out")), Add(kA), Destination(std::nullopt)},
-                   {1, 1, kA + "\n", Held(SampleFolder("/out")), ""},
+                   {Destination(kOut), Add(kA), Destination(std::nullopt)},
+                   {1, 1, kA + "\n", Held(kOut), ""},
                    {},
                    3},
         Transition{"NewDestinationKeepsTheList",
-                   {Destination(SampleFolder("/out")), Add(kA), Add(kB), Destination(SampleFolder("/other"))},
+                   {Destination(kOut), Add(kA), Add(kB), Destination(SampleFolder("/other"))},
                    {1, 2, kA + "\n" + kB + "\n", Held(SampleFolder("/other")), ""},
                    {},
                    4},
         Transition{"SameFileTwiceIsListedTwice",
-                   {Destination(SampleFolder("/out")), Add(kA), Add(kA)},
-                   {1, 2, kA + "\n" + kA + "\n", Held(SampleFolder("/out")), ""},
+                   {Destination(kOut), Add(kA), Add(kA)},
+                   {1, 2, kA + "\n" + kA + "\n", Held(kOut), ""},
                    {},
                    3},
-        Transition{"NineteenFiles", WithFiles(19), {1, 19, ListOf(19), Held(SampleFolder("/out")), ""}, {}, 20},
+        Transition{"NineteenFiles", WithFiles(19), {1, 19, ListOf(19), Held(kOut), ""}, {}, 20},
         Transition{"TheTwentiethFileIsRefusedWithoutADialog",
                    WithFiles(19) + std::vector<Step>{Add(kA)},
-                   {1, 19, ListOf(19), Held(SampleFolder("/out")), ""},
+                   {1, 19, ListOf(19), Held(kOut), ""},
                    {kTooMany},
                    20},
         Transition{"AfterTheTwentiethClearAllAllowsAddingAgain",
-                   WithFiles(19) +
-                       std::vector<Step>{Add(kA), {Do::ClearAll}, Destination(SampleFolder("/out")), Add(kB)},
-                   {1, 1, kB + "\n", Held(SampleFolder("/out")), ""},
+                   WithFiles(19) + std::vector<Step>{Add(kA), {Do::ClearAll}, Destination(kOut), Add(kB)},
+                   {1, 1, kB + "\n", Held(kOut), ""},
                    {kTooMany},
                    22},
         Transition{"ProcessWithAnEmptyList", {{Do::Process}}, {0, 0, "", "", kComplete}, {}, 0},
-        Transition{"ClearAll",
-                   {Destination(SampleFolder("/out")), Add(kA), {Do::ClearAll}, Add(kB)},
-                   {0, 0, "", "", ""},
-                   {kNoDestination},
-                   2},
+        Transition{
+            "ClearAll", {Destination(kOut), Add(kA), {Do::ClearAll}, Add(kB)}, {0, 0, "", "", ""}, {kNoDestination}, 2},
         Transition{"ExitThenStartShowsAnEmptyWindow",
-                   {Destination(SampleFolder("/out")), Add(kA), {Do::Exit}, {Do::Start}, Add(kB)},
+                   {Destination(kOut), Add(kA), {Do::Exit}, {Do::Start}, Add(kB)},
                    {0, 0, "", "", ""},
                    {kNoDestination},
                    2},
-        Transition{"ExitReturnsToTheMenu",
-                   {Destination(SampleFolder("/out")), Add(kA), {Do::Exit}},
-                   {0, 0, "", "", ""},
-                   {},
-                   2,
-                   {"Form1"}},
+        Transition{
+            "ExitReturnsToTheMenu", {Destination(kOut), Add(kA), {Do::Exit}}, {0, 0, "", "", ""}, {}, 2, {"Form1"}},
         Transition{"ClosingTheWindowDoesWhatExitDoes",
-                   {Destination(SampleFolder("/out")), Add(kA), {Do::Close}},
+                   {Destination(kOut), Add(kA), {Do::Close}},
                    {0, 0, "", "", ""},
                    {},
                    2,
                    {"Form1"}},
         Transition{"DropBeforeADestinationTellsOnce", {Drop({kA, kB, kC})}, {0, 0, "", "", ""}, {kNoDestination}, 0},
         Transition{"DroppedFilesAreListedInDropOrder",
-                   {Destination(SampleFolder("/out")), Drop({kC, kA, kB})},
-                   {1, 3, kC + "\n" + kA + "\n" + kB + "\n", Held(SampleFolder("/out")), ""},
+                   {Destination(kOut), Drop({kC, kA, kB})},
+                   {1, 3, kC + "\n" + kA + "\n" + kB + "\n", Held(kOut), ""},
                    {},
                    1},
         Transition{"DropAfterFilesWereAdded",
-                   {Destination(SampleFolder("/out")), Add(kA), Drop({kB})},
-                   {1, 2, kA + "\n" + kB + "\n", Held(SampleFolder("/out")), ""},
+                   {Destination(kOut), Add(kA), Drop({kB})},
+                   {1, 2, kA + "\n" + kB + "\n", Held(kOut), ""},
                    {},
                    2},
         Transition{"DropPastNineteenStopsAtTheFirstRefused",
                    WithFiles(18) + std::vector<Step>{Drop({kA, kB, kC})},
-                   {1, 19, ListOf(18) + kA + "\n", Held(SampleFolder("/out")), ""},
+                   {1, 19, ListOf(18) + kA + "\n", Held(kOut), ""},
                    {kTooMany},
                    19},
         Transition{"DropWithAnEmptyNameSkipsIt",
-                   {Destination(SampleFolder("/out")), Drop({"", kA})},
-                   {1, 1, kA + "\n", Held(SampleFolder("/out")), ""},
+                   {Destination(kOut), Drop({"", kA})},
+                   {1, 1, kA + "\n", Held(kOut), ""},
                    {},
                    1}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -282,10 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderAnswer{"Root", "", SampleFolder("/"), SampleFolder("/")},
                       // The cut takes 18 characters whatever they are, and a
                       // shorter answer whole.
-                      FolderAnswer{"OtherPresetOfEighteen", "abcdefghijklmnopqr", SampleFolder("/out"),
-                                   Held(SampleFolder("/out"))},
-                      FolderAnswer{"OtherPresetLongerThanEighteen", "Destination folders", SampleFolder("/out"),
-                                   Held(SampleFolder("/out")) + "D"},
+                      FolderAnswer{"OtherPresetOfEighteen", "abcdefghijklmnopqr", kOut, Held(kOut)},
+                      FolderAnswer{"OtherPresetLongerThanEighteen", "Destination folders", kOut, Held(kOut) + "D"},
                       FolderAnswer{"AnswerShorterThanEighteen", "abc", SampleFolder("/"), SampleFolder("/") + "abc"},
                       FolderAnswer{"AnswerOfExactlyEighteen", std::string(18 - SampleFolder("/").size(), 'a'),
                                    SampleFolder("/"), ""}),
@@ -307,7 +296,7 @@ TEST(FileDialogs, NeitherAsksForAnExistingFile) {
   WindowProgram p;
   p.Click(p.Menu().Button1);
   data_conv::TForm2& w = p.DataWindow();
-  p.ClickWithAnswer(w.Button6, SampleFolder("/out"));
+  p.ClickWithAnswer(w.Button6, kOut);
   p.ClickWithAnswer(w.Button4, std::nullopt);
   ASSERT_EQ(p.ui.dialogs.size(), 2U);
   EXPECT_EQ(p.ui.dialogs[0].options & platform::ofFileMustExist, 0);
@@ -322,7 +311,7 @@ TEST(FileDialogs, AFailingDialogShowsFileErrorAndChangesNothing) {
   WindowProgram p;
   p.Click(p.Menu().Button1);
   data_conv::TForm2& w = p.DataWindow();
-  p.ClickWithAnswer(w.Button6, SampleFolder("/out"));
+  p.ClickWithAnswer(w.Button6, kOut);
   p.ClickWithAnswer(w.Button4, kA);
   p.ui.on_dialog = [](const platform::FileDialogRequest&) { throw std::runtime_error("no dialog"); };
   p.ClickWithAnswer(w.Button4, kB);
@@ -330,7 +319,7 @@ TEST(FileDialogs, AFailingDialogShowsFileErrorAndChangesNothing) {
 
   EXPECT_EQ(w.Record.FileCount, 1);
   EXPECT_EQ(w.RichEdit1->GetText(), kA + "\n");
-  EXPECT_EQ(w.Record.DestinationFolder, Held(SampleFolder("/out")));
+  EXPECT_EQ(w.Record.DestinationFolder, Held(kOut));
   const platform::ShownMessage file_error{std::string(common::kFileErrorText), std::string(common::kFileErrorCaption),
                                           platform::MB_OKCANCEL};
   EXPECT_EQ(p.ui.messages, (std::vector<platform::ShownMessage>{file_error, file_error}));

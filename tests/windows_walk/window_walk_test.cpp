@@ -220,21 +220,20 @@ TEST(WindowWalk, DataConversionWindow) {
           what = "Drop " + std::to_string(dropped.size()) + " files";
           p.application.Dispatch([&] { w.DropFiles(dropped); });
           // A dropped folder gives the reports in it, in path order.
+          std::vector<std::string> reports;
           for (const std::string& file : dropped) {
-            std::vector<std::string> found{file};
-            if (fs::is_directory(file)) {
-              found.clear();
-              data_conv::FindReports(file, [&found](const std::string& path) { return found.push_back(path), true; },
-                                     [](const std::string&, const std::string&) {});
+            if (!fs::is_directory(file)) {
+              reports.push_back(file);
+              continue;
             }
-            bool refused = false;
-            for (const std::string& report : found) {
-              if (!add(report, false)) {
-                refused = true;
-                break;
-              }
-            }
-            if (refused) break;
+            const auto found = [&reports](const std::string& path) {
+              reports.push_back(path);
+              return true;
+            };
+            data_conv::FindReports(file, found, [](const std::string&, const std::string&) {});
+          }
+          for (const std::string& report : reports) {
+            if (!add(report, false)) break;
           }
           break;
         }

@@ -162,7 +162,7 @@ std::string OwnFolder(const std::string& folder) {
   char name[32];
   std::snprintf(name, sizeof name, "%s%lx", kPrefix, ThisProcess());
   const std::string path = JoinPath(folder, name);
-  if (count == kFolders || path.size() >= kPathRoom) return {};  // the folder's path is shorter
+  if (count == kFolders || path.size() >= kPathRoom) return {};
   const std::filesystem::path made = ToPath(path);
   std::error_code error;
   std::filesystem::create_directory(made, error);

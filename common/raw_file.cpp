@@ -38,9 +38,15 @@ std::string LastErrorText() { return ErrorText(errno); }
 
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
+int OpenForReading(const std::string& path, std::string& reason) {
+  FileId id;
+  return OpenForReading(path, reason, id);
+}
+
 #if defined(_WIN32)
 
-int OpenForReading(const std::string& path, std::string& reason) {
+int OpenForReading(const std::string& path, std::string& reason, FileId& id) {
+  id = FileId{};
   const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     reason = LastErrorText();
@@ -53,11 +59,6 @@ int OpenForReading(const std::string& path, std::string& reason) {
     return kInvalid;
   }
   return fd;
-}
-
-int OpenForReading(const std::string& path, std::string& reason, FileId& id) {
-  id = FileId{};
-  return OpenForReading(path, reason);
 }
 
 int CreateNew(const std::string& path, bool& exists) {
@@ -86,8 +87,6 @@ Attributes AttributesOf(const std::string& path) {
 }
 
 void Apply(int /*fd*/, const Attributes& /*attributes*/) {}
-
-std::string FinalPath(const std::string& path) { return path; }
 
 Target ResolveTarget(const std::string& path) { return {path, AttributesOf(path)}; }
 
@@ -130,11 +129,6 @@ Attributes AttributesFrom(const struct stat& status) {
 }
 
 }  // namespace
-
-int OpenForReading(const std::string& path, std::string& reason) {
-  FileId id;
-  return OpenForReading(path, reason, id);
-}
 
 int OpenForReading(const std::string& path, std::string& reason, FileId& id) {
   id = FileId{};
@@ -201,13 +195,43 @@ Attributes AttributesOf(const std::string& path) {
   return AttributesFrom(status);
 }
 
+namespace {
+
+// The target of the symbolic link `link`, whose status tells `size`.
+bool ReadLink(const std::string& link, off_t size, std::string& target) {
+  target.assign(size > 0 ? static_cast<std::size_t>(size) : 256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+}  // namespace
+
 Target ResolveTarget(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return {path, {}};
-  if (!S_ISLNK(status.st_mode)) return {path, AttributesFrom(status)};
-  std::string final_path = FinalPath(path);
-  Attributes attributes = AttributesOf(final_path);
-  return {std::move(final_path), attributes};
+  std::string current = path;
+  for (int followed = 0;; ++followed) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0) return {std::move(current), {}};
+    if (!S_ISLNK(status.st_mode)) return {std::move(current), AttributesFrom(status)};
+    std::string target;
+    if (followed == kMaxLinks || !ReadLink(current, status.st_size, target)) {
+      // The system resolves what is left, or tells why it cannot.
+      Attributes attributes = AttributesOf(current);
+      return {std::move(current), attributes};
+    }
+    if (target.empty() || target.front() != '/') {
+      // Relative to the folder holding the link.
+      const auto slash = current.find_last_of('/');
+      target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+    current = std::move(target);
+  }
 }
 
 void Apply(int fd, const Attributes& attributes) {
@@ -218,31 +242,6 @@ void Apply(int fd, const Attributes& attributes) {
   const auto group = static_cast<gid_t>(attributes.group);
   if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), group);
   (void)::fchmod(fd, static_cast<mode_t>(attributes.mode));
-}
-
-std::string FinalPath(const std::string& path) {
-  std::string current = path;
-  for (int followed = 0; followed < kMaxLinks; ++followed) {
-    struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256), '\0');
-    for (;;) {
-      const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-      if (n < 0) return current;
-      if (static_cast<std::size_t>(n) < target.size()) {
-        target.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      target.resize(target.size() * 2);
-    }
-    if (target.empty() || target.front() != '/') {
-      // Relative to the folder holding the link.
-      const auto slash = current.find_last_of('/');
-      target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
-    }
-    current = std::move(target);
-  }
-  return current;
 }
 
 bool MayWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }

@@ -79,10 +79,6 @@ bool MayWrite(const std::string& path);
 // True when both paths name one existing file.
 bool SameFile(const std::string& a, const std::string& b);
 
-// The path a chain of symbolic links at `path` ends in (the path itself when
-// it is no link): replacing that file keeps the links.
-std::string FinalPath(const std::string& path);
-
 // Bytes read (0 at the end of the file), or -1 on failure.
 long long Read(int fd, char* buffer, std::size_t size);
 // False unless every byte was written.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -83,41 +84,37 @@ bool ProcessIsGone(unsigned long process) {
 #endif
 }
 
+// The number a run of lower-case hex digits gives, or nothing when the run
+// is empty or holds anything else.
+std::optional<unsigned long> HexNumber(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  unsigned long number = 0;
+  for (const char c : digits) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    number = number * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  return number;
+}
+
 // The process in an own folder's name ".cc<process>", or nothing for any
 // other name.
-std::optional<unsigned long> FolderProcessOf(const std::string& name) {
-  const std::size_t prefix = std::strlen(kPrefix);
-  if (name.size() <= prefix || name.size() > prefix + 16 || name.compare(0, prefix, kPrefix) != 0) return std::nullopt;
-  unsigned long process = 0;
-  for (std::size_t i = prefix; i < name.size(); ++i) {
-    const char c = name[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-    process = process * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
-  }
-  return process;
+std::optional<unsigned long> FolderProcessOf(std::string_view name) {
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view process = name.substr(std::strlen(kPrefix));
+  if (process.size() > 16) return std::nullopt;
+  return HexNumber(process);
 }
 
 // The process in a temporary file's name ".cc<process>-<sequence>.tmp", or
 // nothing for any other name.
-std::optional<unsigned long> ProcessOf(const std::string& name) {
+std::optional<unsigned long> ProcessOf(std::string_view name) {
   const std::size_t prefix = std::strlen(kPrefix);
   const std::size_t suffix = std::strlen(kSuffix);
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kSuffix) != 0) {
-    return std::nullopt;
-  }
-  const std::string middle = name.substr(prefix, name.size() - prefix - suffix);
+  if (name.size() <= prefix + suffix || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
+  const std::string_view middle = name.substr(prefix, name.size() - prefix - suffix);
   const auto dash = middle.find('-');
-  if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size()) return std::nullopt;
-  unsigned long process = 0;
-  for (std::size_t i = 0; i < middle.size(); ++i) {
-    const char c = middle[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    if (i == dash) continue;
-    if (!hex) return std::nullopt;
-    if (i < dash) process = process * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
-  }
-  return process;
+  if (dash == std::string_view::npos || !HexNumber(middle.substr(dash + 1))) return std::nullopt;
+  return HexNumber(middle.substr(0, dash));
 }
 
 }  // namespace
@@ -126,9 +123,7 @@ std::string NewName(const std::string& folder) {
   static std::atomic<unsigned long> sequence{0};
   char name[64];
   std::snprintf(name, sizeof name, "%s%lx-%lx%s", kPrefix, ThisProcess(), sequence.fetch_add(1), kSuffix);
-  std::string path = folder;
-  if (!path.empty() && !common::IsPathSeparator(path.back())) path += common::kSystemSeparator;
-  return path + name;
+  return JoinPath(folder, name);
 }
 
 void RemoveStale(const std::string& folder) {
@@ -166,13 +161,12 @@ std::string OwnFolder(const std::string& folder) {
   }
   char name[32];
   std::snprintf(name, sizeof name, "%s%lx", kPrefix, ThisProcess());
-  std::string path = folder;
-  if (!path.empty() && !common::IsPathSeparator(path.back())) path += common::kSystemSeparator;
-  path += name;
-  if (count == kFolders || folder.size() >= kPathRoom || path.size() >= kPathRoom) return {};
+  const std::string path = JoinPath(folder, name);
+  if (count == kFolders || path.size() >= kPathRoom) return {};
+  const std::filesystem::path made = ToPath(path);
   std::error_code error;
-  std::filesystem::create_directory(ToPath(path), error);
-  if (error || !std::filesystem::is_directory(std::filesystem::symlink_status(ToPath(path), error))) return {};
+  std::filesystem::create_directory(made, error);
+  if (error || !std::filesystem::is_directory(std::filesystem::symlink_status(made, error))) return {};
   std::memcpy(g_folders.parent[count], folder.c_str(), folder.size() + 1);
   std::memcpy(g_folders.path[count], path.c_str(), path.size() + 1);
   g_folders.count.store(count + 1);
@@ -244,17 +238,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
   return TRUE;  // the program stops itself
 }
+
+void Install() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
 }  // namespace
-
-void RemoveOnInterrupt() {
-  g_remove_at_once = true;
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
-
-void StopOnInterrupt() {
-  g_remove_at_once = false;
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
 
 void EndAsInterrupted() { ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT)); }
 
@@ -284,6 +271,15 @@ void Install() {
 
 }  // namespace
 
+void EndAsInterrupted() {
+  const int signal_number = g_interrupted.load();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+  std::_Exit(128 + signal_number);
+}
+
+#endif
+
 void RemoveOnInterrupt() {
   g_remove_at_once = true;
   Install();
@@ -293,14 +289,5 @@ void StopOnInterrupt() {
   g_remove_at_once = false;
   Install();
 }
-
-void EndAsInterrupted() {
-  const int signal_number = g_interrupted.load();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-  std::_Exit(128 + signal_number);
-}
-
-#endif
 
 }  // namespace common::temporary_files

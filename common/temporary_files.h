@@ -6,16 +6,16 @@
 
 namespace common::temporary_files {
 
-// A new name for a temporary file in `folder`: short whatever the target's
-// length, hidden on POSIX, and telling which process made it.
+// A new name for a temporary file in `folder` (not empty): short whatever
+// the target's length, hidden on POSIX, and telling which process made it.
 std::string NewName(const std::string& folder);
 
 // Removes the temporary files in `folder` left by programs that no longer
 // run (stopped outright, with no chance to clean up), and their own folders.
 void RemoveStale(const std::string& folder);
 
-// A folder of this process's own inside `folder` (hidden, named after the
-// process), made on first use, for temporary names: in a folder of
+// A folder of this process's own inside `folder` (not empty; hidden, named
+// after the process), made on first use, for temporary names: in a folder of
 // thousands of files every name given and taken away costs a search through
 // it, in a small one next to nothing. Its files are registered like any;
 // the folder itself goes with RemoveAll and RemoveOwnFolders. Empty when it

@@ -76,6 +76,19 @@ class Descriptor {
   int fd_;
 };
 
+// Gives the unnamed file `unnamed` the name `path`, which nothing had, and
+// closes it. False when the name could not be given, with `exists` telling
+// whether it was taken; errors name `shown_target`.
+bool NameAndClose(Descriptor& unnamed, const std::string& path, bool& exists, const std::string& shown_target) {
+  if (!raw_file::LinkUnnamed(unnamed.Get(), path, exists)) return false;
+  if (!unnamed.Close()) {
+    const std::string reason = raw_file::LastErrorText();
+    raw_file::Remove(path);  // no file had the name before
+    throw FileError(shown_target, reason);
+  }
+  return true;
+}
+
 }  // namespace
 
 TextFileWriter::TextFileWriter(std::string target) : target_(std::move(target)) {}
@@ -115,14 +128,7 @@ void TextFileWriter::Commit() {
   Descriptor unnamed(WriteUnnamed(folder));
   if (unnamed.Get() != raw_file::kInvalid) {
     bool exists = false;
-    if (raw_file::LinkUnnamed(unnamed.Get(), target_, exists)) {
-      if (!unnamed.Close()) {
-        const std::string reason = raw_file::LastErrorText();
-        raw_file::Remove(target_);  // no file had the name before
-        throw FileError(target_, reason);
-      }
-      return;
-    }
+    if (NameAndClose(unnamed, target_, exists, target_)) return;
     if (!exists) Fail();
   }
 
@@ -144,59 +150,46 @@ void TextFileWriter::Commit() {
   const std::string target_folder = FolderOf(target);
   // A link may lead into another folder, where the content must be too.
   if (unnamed.Get() != raw_file::kInvalid && target_folder != folder) unnamed.Reset(WriteUnnamed(target_folder));
-  if (unnamed.Get() != raw_file::kInvalid) {
+  const bool unnamed_file = unnamed.Get() != raw_file::kInvalid;
+  if (unnamed_file) {
     bool exists = existing.exists;
     if (!exists) {
       // A link to nothing yet, or the file went in the meantime.
-      if (raw_file::LinkUnnamed(unnamed.Get(), target, exists)) {
-        if (!unnamed.Close()) {
-          const std::string reason = raw_file::LastErrorText();
-          raw_file::Remove(target);
-          throw FileError(target_, reason);
-        }
-        return;
-      }
+      if (NameAndClose(unnamed, target, exists, target_)) return;
       if (!exists) Fail();
     }
-    // The new file gets a temporary name, then replaces the old one. For an
-    // exchange the name is in a small folder of the program's own, so that
-    // giving it and taking the old file's away cost no search through a
-    // large destination.
     raw_file::Apply(unnamed.Get(), existing);
-    const bool by_exchange = replaces_own_output_ && existing.regular;
-    std::string temporary_folder = by_exchange ? temporary_files::OwnFolder(target_folder) : std::string();
-    if (temporary_folder.empty()) temporary_folder = target_folder;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      NamedTemporary temporary(temporary_folder, target);
-      bool taken = false;
-      if (raw_file::LinkUnnamed(unnamed.Get(), temporary.Path(), taken)) {
-        temporary.Created(target_);
-        if (!unnamed.Close()) Fail();
-        temporary.MoveToTarget(target_, by_exchange);
-        return;
-      }
+  }
+
+  // The new file gets a temporary name, then replaces the old one: the
+  // unnamed file is given that name, or where the system has none, a named
+  // file is made under it. For an exchange the name is in a small folder of
+  // the program's own, so that giving it and taking the old file's away cost
+  // no search through a large destination.
+  const bool by_exchange = unnamed_file && replaces_own_output_ && existing.regular;
+  std::string temporary_folder = by_exchange ? temporary_files::OwnFolder(target_folder) : std::string();
+  if (temporary_folder.empty()) temporary_folder = target_folder;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    NamedTemporary temporary(temporary_folder, target);
+    bool taken = false;
+    Descriptor named(unnamed_file ? raw_file::kInvalid : raw_file::CreateNew(temporary.Path(), taken));
+    Descriptor& file = unnamed_file ? unnamed : named;
+    const bool created = unnamed_file ? raw_file::LinkUnnamed(file.Get(), temporary.Path(), taken)
+                                      : file.Get() != raw_file::kInvalid;
+    if (!created) {
       if (taken) continue;
       // The own folder went away: beside the target, then.
       if (temporary_folder == target_folder) Fail();
       temporary_folder = target_folder;
-    }
-    Fail();
-  }
-
-  // Where the system has no unnamed files: a named temporary file throughout.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    NamedTemporary temporary(target_folder, target);
-    bool taken = false;
-    Descriptor fd(raw_file::CreateNew(temporary.Path(), taken));
-    if (fd.Get() == raw_file::kInvalid) {
-      if (taken) continue;
-      Fail();
+      continue;
     }
     temporary.Created(target_);
-    if (!raw_file::WriteAll(fd.Get(), content_.data(), content_.size())) Fail();
-    raw_file::Apply(fd.Get(), existing);
-    if (!fd.Close()) Fail();
-    temporary.MoveToTarget(target_, false);
+    if (!unnamed_file) {
+      if (!raw_file::WriteAll(file.Get(), content_.data(), content_.size())) Fail();
+      raw_file::Apply(file.Get(), existing);
+    }
+    if (!file.Close()) Fail();
+    temporary.MoveToTarget(target_, by_exchange);
     return;
   }
   Fail();

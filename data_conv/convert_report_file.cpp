@@ -50,10 +50,6 @@ void AddRow(DataConvRecord& record, std::string_view line, const std::string& pa
 
 }  // namespace
 
-void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui) {
-  ConvertReportFile(record, path, ui, DataFileOptions{});
-}
-
 void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui,
                        const DataFileOptions& options) {
   ResetPerReport(record);

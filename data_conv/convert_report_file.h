@@ -10,11 +10,10 @@
 namespace data_conv {
 
 // Reads the report at `path` into the record and writes its data file into
-// DestinationFolder; CurrentFile must name the slot of InputFiles holding
-// the same path. Problems are shown in message boxes; it always returns.
-void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui);
-// The same, writing the data file with `options`.
+// DestinationFolder with `options`; CurrentFile must name the slot of
+// InputFiles holding the same path. Problems are shown in message boxes; it
+// always returns.
 void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui,
-                       const DataFileOptions& options);
+                       const DataFileOptions& options = {});
 
 }  // namespace data_conv

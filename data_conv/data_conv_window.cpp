@@ -207,5 +207,4 @@ void TForm2::FormClose(TObject* Sender, TCloseAction& Action) {
 
 void TForm2::ShowMessage(const char* text) { Application().MessageBox(text, common::kMessageCaption, platform::MB_OK); }
 
-
 }  // namespace data_conv

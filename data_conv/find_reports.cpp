@@ -162,8 +162,9 @@ bool Visit(const std::string& folder, const OnReport& on_report, const OnError& 
   fs::directory_iterator it(common::ToPath(folder), error);
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::directory_entry& item = *it;
+    // The link's own status: a link to a folder is no folder here.
     std::error_code status_error;
-    const bool is_folder = item.is_directory(status_error) && !item.is_symlink(status_error);
+    const bool is_folder = fs::is_directory(item.symlink_status(status_error));
     const std::string name = common::FromPath(item.path().filename());
     if (is_folder || IsReportFileName(name)) children.push_back({MakeEntry(name, is_folder), common::FromPath(item.path())});
   }

@@ -9,6 +9,9 @@ namespace data_conv {
 
 inline constexpr std::string_view kReportFileName = "epatemp.txt";
 
-inline bool IsReportFileName(std::string_view name) { return common::AsciiLower(name) == kReportFileName; }
+// Called for every name in a folder searched: most differ in length already.
+inline bool IsReportFileName(std::string_view name) {
+  return name.size() == kReportFileName.size() && common::AsciiLower(name) == kReportFileName;
+}
 
 }  // namespace data_conv

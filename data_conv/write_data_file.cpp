@@ -12,8 +12,6 @@
 
 namespace data_conv {
 
-void WriteDataFile(DataConvRecord& record, platform::Backend& ui) { WriteDataFile(record, ui, DataFileOptions{}); }
-
 void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFileOptions& options) {
   const std::string& report = record.InputFiles.at(static_cast<std::size_t>(record.CurrentFile));
   const std::string target = DataFilePath(record.DestinationFolder, report);

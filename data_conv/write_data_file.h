@@ -6,11 +6,6 @@
 
 namespace data_conv {
 
-// Writes HeaderLines 0 to 4 and ResultLines 0 to ResultLineCount - 1 into
-// DestinationFolder, named after InputFiles[CurrentFile]. A failure shows the
-// "FileError" box and leaves any file of that name as it was.
-void WriteDataFile(DataConvRecord& record, platform::Backend& ui);
-
 // What a batch knows of the data file beyond the record.
 struct DataFileOptions {
   // A data file of that name was written earlier in the same batch: it is
@@ -20,6 +15,10 @@ struct DataFileOptions {
   // Which file the report is, when known: the data file never replaces it.
   common::raw_file::FileId report;
 };
-void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFileOptions& options);
+
+// Writes HeaderLines 0 to 4 and ResultLines 0 to ResultLineCount - 1 into
+// DestinationFolder, named after InputFiles[CurrentFile]. A failure shows the
+// "FileError" box and leaves any file of that name as it was.
+void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFileOptions& options = {});
 
 }  // namespace data_conv

@@ -5,10 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "common/file_error.h"
 #include "common/messages.h"
 #include "common/numbers.h"
-#include "common/raw_file.h"
 #include "common/text_file_writer.h"
 #include "lib_conv/default_library_name.h"
 #include "platform/file_error_box.h"
@@ -47,11 +45,9 @@ void WritePcLibrary(LibraryRecord& record, const AskOutputName& ask, platform::B
 
 bool WritePcLibraryFile(const LibraryRecord& record, const std::string& path, platform::Backend& ui) {
   try {
-    // The method library read is never replaced by what was read from it.
-    if (common::raw_file::SameFile(path, record.LibraryPath)) {
-      throw common::FileError(path, "it is the method library itself");
-    }
     common::TextFileWriter writer(path);
+    // The method library read is never replaced by what was read from it.
+    writer.NeverReplace(record.LibraryPath, "it is the method library itself");
     writer.Write(kTitleLine);
     const int end = std::min(record.CompoundCount, static_cast<std::int32_t>(kLibrarySlots));
     for (int slot = 1; slot < end; ++slot) writer.Write(EntryLine(record, static_cast<std::size_t>(slot)));

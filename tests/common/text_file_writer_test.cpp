@@ -10,6 +10,8 @@
 
 #include "common/file_error.h"
 #include "common/temporary_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -17,10 +19,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-#include "tests/support/files.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using test_support::ReadBytes;
 using test_support::Snapshot;
@@ -47,7 +49,7 @@ TEST(TextFileWriter, LeavesEverythingAsItWasOnFailure) {
     std::string reason;               // empty: the system's own words
     long long size_limit = -1;
   };
-  const auto folder = [](const TempDir& d) { return std::filesystem::create_directory(d.Path() / "sub"); };
+  const auto folder = [](const TempDir& d) { return fs::create_directory(d.Path() / "sub"); };
   const auto nothing = [](const TempDir&) { return true; };
   const Case cases[] = {
       {"missing folder", nothing, "nowhere/out.txt", ""},
@@ -113,10 +115,6 @@ TEST(TextFileWriter, NeverWritesIntoAFileLeftBesideTheTarget) {
   EXPECT_EQ(after, expected);
 }
 
-}  // namespace
-
-namespace {
-
 std::string Written(const std::string& path, const std::string& text) {
   common::TextFileWriter writer(path);
   writer.Write(text);
@@ -126,7 +124,6 @@ std::string Written(const std::string& path, const std::string& text) {
 
 #if !defined(_WIN32)
 TEST(TextFileWriter, ReplacingKeepsThePermissionsAndLinksTheUserSet) {
-  namespace fs = std::filesystem;
   TempDir dir;
   WriteBytes(dir.File("kept.txt"), "old");
   fs::permissions(dir.File("kept.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
@@ -171,7 +168,6 @@ TEST(TextFileWriter, ReplacingKeepsThePermissionsAndLinksTheUserSet) {
 // it in place would be refused. Root may write into any file, so as root
 // the attempt runs in a child process of another user.
 TEST(TextFileWriter, KeepsAFileSetReadOnly) {
-  namespace fs = std::filesystem;
   TempDir dir;
   WriteBytes(dir.File("out.txt"), "good old file");
   fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::replace);  // anyone may add and rename files
@@ -217,12 +213,6 @@ TEST(TextFileWriter, ReplacesATargetWithTheLongestNameAllowed) {
   EXPECT_EQ(Written(dir.File(name), "second\n"), "second\r\n");
   EXPECT_EQ(Snapshot(dir.Path().string()).size(), 1u);
 }
-
-}  // namespace
-
-namespace {
-
-namespace fs = std::filesystem;
 
 std::string WrittenAsOwn(const std::string& path, const std::string& text) {
   common::TextFileWriter writer(path);

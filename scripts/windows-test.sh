@@ -296,7 +296,7 @@ cmp "$scratch/installed/A0309001.txt" tests/fixtures/reports/expected/A0309001.t
   fail "the installed corvane-convert wrote other bytes"
 CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
   CORVANE_DESKTOP_PROGRAM='C:\Program Files\CorvaneConvert\bin\CorvaneConvert.exe' \
-  "$wine" "$build/tests/win32/desktop_run_tests.exe" >"$scratch/installed-run.log" 2>&1 ||
+  "$wine" "$build/tests/win32_backend/desktop_run_tests.exe" >"$scratch/installed-run.log" 2>&1 ||
   { grep -v 'Read access denied' "$scratch/installed-run.log"; fail "the installed CorvaneConvert.exe did not convert"; }
 
 "$wine" 'C:\Program Files\CorvaneConvert\Uninstall.exe' /S || fail "the silent uninstall failed"

@@ -6,7 +6,7 @@
 #include <string>
 
 #if defined(CORVANE_WINDOW_TESTS_ON_WIN32)
-#include "tests/win32/win32_program.h"
+#include "tests/win32_backend/win32_program.h"
 namespace test_support {
 using WindowProgram = Win32Program;
 using WindowBackend = win32_test::AnsweringBackend;

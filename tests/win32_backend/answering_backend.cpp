@@ -1,4 +1,4 @@
-#include "tests/win32/answering_backend.h"
+#include "tests/win32_backend/answering_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/win32/file_dialog.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
-#include "tests/win32/win32_program.h"
+#include "tests/win32_backend/win32_program.h"
 #include "platform/win32/windows_api.h"
 
 #include <commctrl.h>

@@ -12,7 +12,7 @@
 #include "lib_conv/lib_conv_window.h"
 #include "platform/forms/application.h"
 #include "shell/main_page.h"
-#include "tests/win32/answering_backend.h"
+#include "tests/win32_backend/answering_backend.h"
 
 namespace test_support {
 

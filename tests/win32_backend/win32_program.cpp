@@ -1,4 +1,4 @@
-#include "tests/win32/win32_program.h"
+#include "tests/win32_backend/win32_program.h"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,7 @@
 
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
+#include "tests/support/file_error_line.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -206,7 +207,7 @@ TEST(Cli, WatchOnceTakesFoldersAsGivenAndNamesDataFilesFromTheFullPath) {
   // A mistyped folder is told at once; the others are converted all the same.
   const auto typo = Shell("cd " + Q(dir.File("seq")) + " && " + Q(kCli) + " watch --once --settle 0 --dest ../typo A.D C.D");
   EXPECT_EQ(typo.status, 1);
-  EXPECT_EQ(typo.output.rfind("FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: C.D: ", 0), 0u)
+  EXPECT_EQ(typo.output.rfind(std::string(test_support::kFileErrorLineStart) + "C.D: ", 0), 0u)
       << typo.output;
   EXPECT_TRUE(fs::exists(dir.File("typo/A.txt")));
 }

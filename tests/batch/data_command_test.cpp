@@ -8,6 +8,7 @@
 
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
+#include "tests/support/file_error_line.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,7 +67,6 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
   std::filesystem::create_directory(dir.Path() / "out");
   Put(dir, "G.D/epatemp.txt", Good());
   const std::string good = dir.File("G.D/epatemp.txt");
-  const std::string file_error = "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: ";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -78,7 +78,7 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
       {{"--dest=" + dir.File("out"), good}, 0, ""},
       {{"--dest", dir.File("out"), "--", good}, 0, ""},
       {{"--dest", dir.File("out"), dir.File("missing/epatemp.txt")}, 1,
-       file_error + dir.File("missing/epatemp.txt") + ": No such file or directory\n"},
+       test_support::FileErrorLine(dir.File("missing/epatemp.txt"), "No such file or directory")},
       // A destination that does not exist is made, with its parents.
       {{"--dest", dir.File("new/folder"), good}, 0, ""},
       // The same report twice: the second data file replaces the first.
@@ -117,8 +117,7 @@ TEST(DataCommand, NeverWritesOverTheReportItself) {
     const auto before = test_support::Snapshot(dir.Path().string());
     const auto run = RunData({"--dest", dir.File(c.dest), dir.File(c.report)});
     EXPECT_EQ(run.status, 1) << c.name;
-    EXPECT_EQ(run.err, "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
-                           target + ": it is the report itself\n")
+    EXPECT_EQ(run.err, test_support::FileErrorLine(target, "it is the report itself"))
         << c.name;
     EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
     EXPECT_EQ(std::filesystem::is_symlink(target), c.link) << c.name;

@@ -10,21 +10,20 @@
 #include <vector>
 
 #include "tests/lib_conv/method_library_text.h"
+#include "tests/support/file_error_line.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace lib_conv_test;
+using test_support::FileErrorLine;
 using test_support::ReadBytes;
 using test_support::Snapshot;
 using test_support::TempDir;
 using test_support::WriteBytes;
 
 const std::string kTitle = "COMPOUND LIBRARY\r\n";
-// A "FileError" line up to the file it names.
-const std::string kFileErrorLine =
-    "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: ";
 const std::string kToluene = "Toluene\tanalyte\t 3.50\t12.25\t999.00\t999.00\t100.00\t99.00\t99.00\t99.00\t99.00\r\n";
 
 struct Outcome {
@@ -115,11 +114,11 @@ TEST(LibraryCommand, PrintsEachNoticeAndExitsWith1) {
   // that name stays.
   const Case cases[] = {
       {"not a method library", "lib8261.ini", "[info]\n", "out.txt", "Message: File: % not valid\n"},
-      {"mistyped library", "lib8621.ini", "", "out.txt", kFileErrorLine + "%: No such file or directory\n"},
+      {"mistyped library", "lib8621.ini", "", "out.txt", FileErrorLine("%", "No such file or directory")},
       {"output folder missing", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "nowhere/out.txt",
-       kFileErrorLine + "@: No such file or directory\n"},
+       FileErrorLine("@", "No such file or directory")},
       {"output is the library", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "lib8261.ini",
-       kFileErrorLine + "@: it is the method library itself\n"},
+       FileErrorLine("@", "it is the method library itself")},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -11,6 +11,7 @@
 #include "batch/progress.h"
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
+#include "tests/support/file_error_line.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -193,10 +194,7 @@ TEST(ReportWatcher, AFolderThatGoesAwayGivesOneLineAndIsWatchedUntilItIsBack) {
   for (const auto when : {2s, 3s, 4s}) EXPECT_EQ(watch.LookAt(when).reports, 0);
   const std::string share = dir.File("share");
   const std::string lines = watch.Lines();
-  EXPECT_EQ(lines.rfind("FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
-                            share + ": ",
-                        0),
-            0u)
+  EXPECT_EQ(lines.rfind(std::string(test_support::kFileErrorLineStart) + share + ": ", 0), 0u)
       << lines;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
   EXPECT_EQ(watch.watcher.UnreadableFolders(), 1u);

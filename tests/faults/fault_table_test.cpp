@@ -16,6 +16,7 @@
 #include "batch/data_command.h"
 #include "batch/library_command.h"
 #include "common/messages.h"
+#include "tests/support/file_error_line.h"
 #include "tests/support/files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/faults/fault_scene.h"
@@ -225,8 +226,7 @@ std::string ConsoleLines(const std::vector<Box>& boxes, const std::string& input
     if (box.kind == Kind::NotValid) {
       lines += "Message: File: " + input + " not valid\n";
     } else {
-      lines += "FileError: " + std::string(common::kFileErrorText) + ": " +
-               (box.kind == Kind::ReadError ? input : output) + ": " + box.reason + "\n";
+      lines += test_support::FileErrorLine(box.kind == Kind::ReadError ? input : output, box.reason);
     }
   }
   return lines;
@@ -250,7 +250,7 @@ std::map<std::string, std::string> Expected(std::map<std::string, std::string> b
 // "FileError" line is compared up to the file it names.
 std::string Reasonless(std::string lines) {
 #if defined(_WIN32)
-  const std::string prefix = "FileError: " + std::string(common::kFileErrorText) + ": ";
+  const std::string prefix(test_support::kFileErrorLineStart);
   std::string kept;
   std::size_t start = 0;
   while (start < lines.size()) {

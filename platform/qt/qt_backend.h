@@ -40,10 +40,6 @@ class QtBackend : public Backend {
   QWidget* WindowOf(const forms::TForm& form) const;
   QWidget* WidgetOf(const forms::TControl& control) const;
 
-
- protected:
-  FileDialogs& Dialogs() { return dialogs_; }
-
  private:
   FormWindow* Find(const forms::TForm& form) const;
 

@@ -1,66 +1,39 @@
-// The Qt backend with answers given in advance, so that a test never blocks
-// on a modal box or dialog: a queued answer is returned at once, and the
-// box or dialog is recorded instead of shown. Without one queued, the real
-// box or dialog comes up.
+// The Qt backend with every box really shown and answered from inside its
+// modal loop, as a user presses its button; file dialogs are answered from
+// the queue without being shown (the real ones are checked on their own in
+// qt_windows_test.cpp). What the boxes showed is recorded in the headless
+// backend's record, so the window tests run unchanged on it.
 #pragma once
 
-#include <QApplication>
-#include <QCursor>
 #include <deque>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "platform/headless/headless_backend.h"
 #include "platform/qt/qt_backend.h"
 
 namespace qt_test {
 
-// A box answered from the queue.
-struct AnsweredMessage {
-  std::string text;
-  std::string caption;
-  int flags = 0;
-  bool busy = false;  // the busy pointer was showing when the box came
-  bool operator==(const AnsweredMessage&) const = default;
-};
-
-class AnsweringBackend : public platform::qt::QtBackend {
+class AnsweringBackend : public platform::qt::QtBackend, public platform::BackendRecord {
  public:
-  // The next box is answered with `answer` (IDOK or IDCANCEL).
-  void SetNextAnswer(int answer) { answers_.push_back(answer); }
-  // The next dialog returns `name`; nothing, or an empty name, cancels it.
-  void SetNextFileName(std::optional<std::string> name) { names_.push_back(std::move(name)); }
+  // The caption, the text, the buttons and the stop icon are read off the
+  // box, which is answered with the next of `box_answers` (IDOK or
+  // IDCANCEL), OK when none is queued.
+  int MessageBox(std::string_view text, std::string_view caption, int buttons) override;
+  // The next queued path; nothing, or an empty path, cancels.
+  std::optional<std::string> RunFileDialog(const platform::FileDialogRequest& request) override;
+  void SetCursor(int cursor) override;
+  void FormCreated(platform::forms::TForm& form) override;
+  void FormVisibilityChanged(platform::forms::TForm& form) override;
+  // Runs `message_loop` in place of the real loop, which the tests of
+  // qt_windows_test.cpp run on a plain Qt backend.
+  void RunMessageLoop(platform::forms::TApplication& application) override;
+  void QuitMessageLoop() override { ++quit_requests; }
 
-  // What was answered from the queues since the last call, in order.
-  std::vector<AnsweredMessage> TakeAnsweredMessages() { return std::exchange(answered_messages_, {}); }
-  std::vector<platform::FileDialogRequest> TakeAnsweredDialogs() { return std::exchange(answered_dialogs_, {}); }
-
-  int MessageBox(std::string_view text, std::string_view caption, int buttons) override {
-    if (answers_.empty()) return QtBackend::MessageBox(text, caption, buttons);
-    const int answer = answers_.front();
-    answers_.pop_front();
-    const QCursor* pointer = QApplication::overrideCursor();
-    answered_messages_.push_back(
-        {std::string(text), std::string(caption), buttons, pointer != nullptr && pointer->shape() == Qt::WaitCursor});
-    return answer;
-  }
-
-  std::optional<std::string> RunFileDialog(const platform::FileDialogRequest& request) override {
-    if (names_.empty()) return QtBackend::RunFileDialog(request);
-    std::optional<std::string> name = std::move(names_.front());
-    names_.pop_front();
-    answered_dialogs_.push_back(request);
-    if (!name || name->empty()) return std::nullopt;
-    Dialogs().Remember(request, *name);
-    return name;
-  }
-
- private:
-  std::deque<int> answers_;
-  std::deque<std::optional<std::string>> names_;
-  std::vector<AnsweredMessage> answered_messages_;
-  std::vector<platform::FileDialogRequest> answered_dialogs_;
+  std::deque<int> box_answers;
 };
+
+// What a control's widget shows.
+std::string WidgetText(const QWidget* widget);
 
 }  // namespace qt_test

@@ -1,5 +1,8 @@
-// The windows on the Qt backend: real widgets clicked, modal boxes and
-// dialogs answered in advance or from inside their modal loops.
+// What only the Qt widgets show: geometry, the font, bold buttons, hints as
+// tooltips, the Tab order, hidden controls, where drops are taken, the
+// boxes' buttons and icon, the file dialogs, and the real message loop.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -13,367 +16,195 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-#include <clocale>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "data_conv/data_conv_window.h"
-#include "lib_conv/lib_conv_window.h"
-#include "platform/forms/application.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/form_font.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/name_filters.h"
 #include "platform/qt/qt_backend.h"
-#include "tests/qt/answering_backend.h"
-#include "shell/main_page.h"
 #include "shell/program.h"
-#include "tests/lib_conv/method_library_text.h"
+#include "tests/qt/qt_program.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
-using platform::qt::QtBackend;
-using qt_test::AnsweredMessage;
-
 namespace {
 
-std::string ReportFixture(const std::string& relative) { return test_support::Fixture("reports/" + relative); }
+using test_support::QtProgram;
 
-// Drags the data onto the window and drops it there.
-void Drop(QWidget* window, const QMimeData& data) {
-  const QPoint at(200, 200);
+// Drags the data onto the widget and drops it there; false when the drag
+// was refused.
+bool Drop(QWidget* target, const QMimeData& data) {
+  const QPoint at(20, 20);
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(window, &enter);
-  QVERIFY(enter.isAccepted());
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(window, &drop);
+  QApplication::sendEvent(target, &drop);
+  return true;
 }
 
-// Under LC_ALL=de_DE.UTF-8 the QApplication has set the C library's locale
-// to one with a decimal comma; the output must not show it.
-void CheckLocaleTookEffect() {
-  const char* wanted = std::getenv("LC_ALL");
-  if (wanted == nullptr || std::string(wanted).rfind("de_DE", 0) != 0) return;
-  QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
+QList<QUrl> LocalUrls(const std::vector<std::string>& paths) {
+  QList<QUrl> urls;
+  for (const auto& path : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+  return urls;
 }
 
-}  // namespace
-
-class QtWindowsTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void init();
-  void cleanup();
-
-  void startShowsTheDataWindowAndHidesTheMenu();
-  void addFileListsThePathInRichEdit1();
-  void processWritesTheDataFileAndSetsTheStatus();
-  void generateWritesThePcLibrary();
-  void exitReturnsToTheMenu();
-  void closingAJobWindowReturnsToTheMenu();
-  void hiddenControlsStayHidden();
-  void widgetsFollowTheFormDescription();
-  void boxesCarryTheirCaptionAndButtons();
-  void theDestinationComesFromAFolderPicker();
-  void droppedFilesAreAddedAsAddFileAddsThem();
-  void filesDroppedOntoATextBoxAreAddedNotTyped();
-  void theFontFallsBackToTheDefaultSans();
-  void nameFiltersShowTheLabelsAsWritten_data();
-  void nameFiltersShowTheLabelsAsWritten();
-  void closingTheMenuEndsTheProgramWithZero();
-  void messageBoxesHaveNoIconTheCaptionAndTheButtons_data();
-  void messageBoxesHaveNoIconTheCaptionAndTheButtons();
-  void fileDialogsOpenWhereTheyWereLastUsed();
-
- private:
-  QWidget* Widget(const platform::forms::TControl* control) const { return backend_->WidgetOf(*control); }
-  QWidget* Window(const platform::forms::TForm* form) const { return backend_->WindowOf(*form); }
-  void Click(const platform::forms::TButton* button) {
-    QWidget* widget = Widget(button);
-    QVERIFY(widget != nullptr);
-    QVERIFY(widget->isVisible());
-    QTest::mouseClick(widget, Qt::LeftButton);
-  }
+class QtWindows : public ::testing::Test {
+ protected:
+  QWidget* Widget(const platform::forms::TControl* control) const { return p.ui.WidgetOf(*control); }
+  QWidget* Window(const platform::forms::TForm& form) const { return p.ui.WindowOf(form); }
   void StartDataWindow() {
-    Click(shell::Form1->Button1);
-    QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form2)));
+    p.Click(p.Menu().Button1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window(p.DataWindow())));
   }
-  QString RichEdit1Text() const { return qobject_cast<QTextEdit*>(Widget(shell::Form2->RichEdit1))->toPlainText(); }
 
-  std::unique_ptr<qt_test::AnsweringBackend> backend_;
-  std::unique_ptr<platform::forms::TApplication> application_;
+  QtProgram p;
 };
 
-void QtWindowsTest::init() {
-  backend_ = std::make_unique<qt_test::AnsweringBackend>();
-  application_ = std::make_unique<platform::forms::TApplication>(*backend_, "CorvaneConvert");
-  shell::CreateWindows(*application_);
-  shell::Form1->SetVisible(true);  // what Run does before the loop
-  QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form1)));
-}
+TEST_F(QtWindows, WidgetsFollowTheFormDescription) {
+  EXPECT_EQ(Window(p.Menu())->windowTitle(), QStringLiteral("Converting Agilent Corvane to Corvane4"));
+  EXPECT_EQ(Window(p.DataWindow())->windowTitle(), QStringLiteral("Convert Agilent Data Files (3/9/06)"));
+  EXPECT_EQ(Window(p.LibraryWindow())->windowTitle(), QStringLiteral("Convert Agilent Library Files"));
 
-void QtWindowsTest::cleanup() {
-  application_.reset();
-  if (backend_) QVERIFY(backend_->TakeAnsweredMessages().empty());
-  backend_.reset();
-  QCOMPARE(QApplication::overrideCursor(), nullptr);
-}
-
-void QtWindowsTest::startShowsTheDataWindowAndHidesTheMenu() {
-  Click(shell::Form1->Button1);
-  QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form2)));
-  QVERIFY(!Window(shell::Form1)->isVisible());
-  QVERIFY(!Window(shell::Form3)->isVisible());
-  QVERIFY(shell::Form2->GetVisible());
-  QVERIFY(!shell::Form1->GetVisible());
-}
-
-void QtWindowsTest::addFileListsThePathInRichEdit1() {
-  StartDataWindow();
-  backend_->SetNextFileName("/data/out");
-  Click(shell::Form2->Button6);
-  backend_->SetNextFileName("/runs/A0309001.D/epatemp.txt");
-  Click(shell::Form2->Button4);
-  backend_->SetNextFileName("/runs/A0309002.D/epatemp.txt");
-  Click(shell::Form2->Button4);
-  QCOMPARE(RichEdit1Text(), QStringLiteral("/runs/A0309001.D/epatemp.txt\n/runs/A0309002.D/epatemp.txt\n"));
-  QCOMPARE(qobject_cast<QLineEdit*>(Widget(shell::Form2->RichEdit2))->text(), QStringLiteral("/data/out/"));
-  QCOMPARE(backend_->TakeAnsweredDialogs().size(), std::size_t{3});
-}
-
-void QtWindowsTest::processWritesTheDataFileAndSetsTheStatus() {
-  CheckLocaleTookEffect();
-  test_support::TempDir out;
-  StartDataWindow();
-  backend_->SetNextFileName(out.Path().string());
-  Click(shell::Form2->Button6);
-  backend_->SetNextFileName(ReportFixture("0309A/A0309001.D/epatemp.txt"));
-  Click(shell::Form2->Button4);
-  backend_->SetNextFileName(out.File("missing.D/epatemp.txt"));
-  Click(shell::Form2->Button4);
-  backend_->SetNextAnswer(platform::IDCANCEL);  // the answer changes nothing
-  Click(shell::Form2->Button3);
-
-  QCOMPARE(test_support::ReadBytes(out.File("A0309001.txt")),
-           test_support::ReadBytes(ReportFixture("expected/A0309001.txt")));
-  QCOMPARE(qobject_cast<QLabel*>(Widget(shell::Form2->Label2))->text(), QStringLiteral("Processing Complete"));
-  // The box of the missing report came while the pointer showed busy.
-  const std::vector<AnsweredMessage> boxes = backend_->TakeAnsweredMessages();
-  QCOMPARE(boxes.size(), std::size_t{1});
-  QCOMPARE(boxes[0].caption, std::string("FileError"));
-  QCOMPARE(boxes[0].flags, platform::MB_OKCANCEL);
-  QVERIFY(boxes[0].busy);
-  QCOMPARE(QApplication::overrideCursor(), nullptr);
-}
-
-void QtWindowsTest::generateWritesThePcLibrary() {
-  CheckLocaleTookEffect();
-  test_support::TempDir dir;
-  using lib_conv_test::operator+;
-  test_support::WriteBytes(dir.File("lib8261.ini"),
-                           lib_conv_test::Text(lib_conv_test::Preamble() + lib_conv_test::Sections(1, 2)));
-  shell::Form1->Button2Click(shell::Form1->Button2);  // the menu's hidden entry
-  QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form3)));
-  backend_->SetNextFileName(dir.File("lib8261.ini"));
-  Click(shell::Form3->Button2);
-  backend_->SetNextFileName(dir.File("pc.txt"));
-  Click(shell::Form3->Button5);
-
-  QCOMPARE(test_support::ReadBytes(dir.File("pc.txt")),
-           std::string("COMPOUND LIBRARY\r\n"
-                       "C1\tanalyte\t 1.50\t1.25\t999.00\t999.00\t11.00\t99.00\t99.00\t99.00\t99.00\r\n"
-                       "C2\tanalyte\t 2.50\t2.25\t999.00\t999.00\t12.00\t99.00\t99.00\t99.00\t99.00\r\n"));
-  const auto dialogs = backend_->TakeAnsweredDialogs();
-  QCOMPARE(dialogs.size(), std::size_t{2});
-  QCOMPARE(dialogs[1].kind, platform::FileDialogRequest::Kind::Save);
-  QCOMPARE(qobject_cast<QLineEdit*>(Widget(shell::Form3->RichEdit1))->text().toStdString(), dir.File("lib8261.ini"));
-}
-
-void QtWindowsTest::exitReturnsToTheMenu() {
-  StartDataWindow();
-  backend_->SetNextFileName("/data/out");
-  Click(shell::Form2->Button6);
-  Click(shell::Form2->Button1);
-  QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form1)));
-  QVERIFY(!Window(shell::Form2)->isVisible());
-  QCOMPARE(qobject_cast<QLineEdit*>(Widget(shell::Form2->RichEdit2))->text(), QString());
-}
-
-void QtWindowsTest::closingAJobWindowReturnsToTheMenu() {
-  StartDataWindow();
-  backend_->SetNextFileName("/data/out");
-  Click(shell::Form2->Button6);
-  QVERIFY(Window(shell::Form2)->close() == false);  // the form decides: hidden, not closed
-  QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form1)));
-  QVERIFY(!Window(shell::Form2)->isVisible());
-  QCOMPARE(shell::Form2->Record.DestinationChosen, std::uint8_t{0});
-
-  shell::Form1->Button2Click(shell::Form1->Button2);
-  QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form3)));
-  Window(shell::Form3)->close();
-  QVERIFY(Window(shell::Form1)->isVisible());
-  QVERIFY(!Window(shell::Form3)->isVisible());
-  QVERIFY(!application_->Terminated());
-}
-
-void QtWindowsTest::hiddenControlsStayHidden() {
-  for (int round = 0; round < 2; ++round) {
-    QVERIFY(Widget(shell::Form1->Button1)->isVisible());
-    QVERIFY(Widget(shell::Form1->Label1)->isVisible());
-    QVERIFY(!Widget(shell::Form1->Button2)->isVisible());
-    QVERIFY(!Widget(shell::Form1->Label2)->isVisible());
-    StartDataWindow();
-    for (const auto* scratch :
-         {shell::Form2->Label1, shell::Form2->Label3, shell::Form2->Label6, shell::Form2->Label7}) {
-      QVERIFY(!Widget(scratch)->isVisible());
-    }
-    Click(shell::Form2->Button1);
-    QVERIFY(QTest::qWaitForWindowExposed(Window(shell::Form1)));
-  }
-}
-
-void QtWindowsTest::widgetsFollowTheFormDescription() {
-  QCOMPARE(Window(shell::Form1)->windowTitle(), QStringLiteral("Converting Agilent Corvane to Corvane4"));
-  QCOMPARE(Window(shell::Form2)->windowTitle(), QStringLiteral("Convert Agilent Data Files (3/9/06)"));
-  QCOMPARE(Window(shell::Form3)->windowTitle(), QStringLiteral("Convert Agilent Library Files"));
-
-  auto* destination = qobject_cast<QPushButton*>(Widget(shell::Form2->Button6));
-  QVERIFY(destination != nullptr);
-  QCOMPARE(destination->text(), QStringLiteral("Destination folder"));
-  QCOMPARE(destination->geometry(), QRect(32, 32, 113, 25));
-  QCOMPARE(destination->toolTip(), QStringLiteral("browse to folder to put processed files"));
-  QVERIFY(destination->font().bold());
-  QVERIFY(!Widget(shell::Form2->Button1)->font().bold());
-  QCOMPARE(Widget(shell::Form2->Button1)->toolTip(), QString());
-  QCOMPARE(Widget(shell::Form2->RichEdit1)->geometry(), QRect(32, 128, 409, 249));
-  QCOMPARE(Widget(shell::Form2->Label4)->pos(), QPoint(32, 64));
-  QCOMPARE(Widget(shell::Form3->Button4)->toolTip(), QStringLiteral("Return to main menu"));
+  const data_conv::TForm2& w = p.DataWindow();
+  auto* destination = qobject_cast<QPushButton*>(Widget(w.Button6));
+  ASSERT_NE(destination, nullptr);
+  EXPECT_EQ(destination->text(), QStringLiteral("Destination folder"));
+  EXPECT_EQ(destination->geometry(), QRect(32, 32, 113, 25));
+  EXPECT_EQ(destination->toolTip(), QStringLiteral("browse to folder to put processed files"));
+  EXPECT_TRUE(destination->font().bold());
+  EXPECT_FALSE(Widget(w.Button1)->font().bold());
+  EXPECT_EQ(Widget(w.Button1)->toolTip(), QString());
+  EXPECT_EQ(Widget(w.RichEdit1)->geometry(), QRect(32, 128, 409, 249));
+  EXPECT_EQ(Widget(w.Label4)->pos(), QPoint(32, 64));
+  EXPECT_EQ(Widget(p.LibraryWindow().Button4)->toolTip(), QStringLiteral("Return to main menu"));
 
   // The Tab key goes Process, Add file, RichEdit1, Clear all, Destination
   // folder, RichEdit2, Exit.
-  const std::vector<const platform::forms::TControl*> order = {
-      shell::Form2->Button3, shell::Form2->Button4,   shell::Form2->RichEdit1, shell::Form2->Button5,
-      shell::Form2->Button6, shell::Form2->RichEdit2, shell::Form2->Button1};
+  const std::vector<const platform::forms::TControl*> order = {w.Button3, w.Button4,   w.RichEdit1, w.Button5,
+                                                               w.Button6, w.RichEdit2, w.Button1};
   StartDataWindow();
-  QTRY_COMPARE(QApplication::focusWidget(), Widget(order[0]));
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), Widget(order[i]));
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Widget(order[i]); }))
+        << order[i]->GetName() << " does not have the focus";
   }
 }
 
-void QtWindowsTest::boxesCarryTheirCaptionAndButtons() {
-  StartDataWindow();
-  backend_->SetNextAnswer(platform::IDOK);
-  Click(shell::Form2->Button4);
-  const std::vector<AnsweredMessage> boxes = backend_->TakeAnsweredMessages();
-  QCOMPARE(boxes.size(), std::size_t{1});
-  QCOMPARE(boxes[0], (AnsweredMessage{"You must select destination folder first", "Message", platform::MB_OK, false}));
-  QVERIFY(backend_->TakeAnsweredDialogs().empty());
+TEST_F(QtWindows, HiddenControlsStayHidden) {
+  const data_conv::TForm2& w = p.DataWindow();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(Widget(p.Menu().Button1)->isVisible());
+    EXPECT_TRUE(Widget(p.Menu().Label1)->isVisible());
+    EXPECT_FALSE(Widget(p.Menu().Button2)->isVisible());
+    EXPECT_FALSE(Widget(p.Menu().Label2)->isVisible());
+    StartDataWindow();
+    for (const auto* scratch : {w.Label1, w.Label3, w.Label6, w.Label7}) {
+      EXPECT_FALSE(Widget(scratch)->isVisible()) << scratch->GetName();
+    }
+    p.Click(w.Button1);
+  }
 }
 
-void QtWindowsTest::theDestinationComesFromAFolderPicker() {
-  StartDataWindow();
-  backend_->SetNextFileName("/data/out");
-  Click(shell::Form2->Button6);
-  backend_->SetNextFileName(std::nullopt);
-  Click(shell::Form2->Button6);
-  const auto dialogs = backend_->TakeAnsweredDialogs();
-  QCOMPARE(dialogs.size(), std::size_t{2});
-  QCOMPARE(dialogs[0].kind, platform::FileDialogRequest::Kind::Folder);
-  QCOMPARE(dialogs[1].file_name, std::string("/data/out/Destination folder"));
-  QCOMPARE(shell::Form2->Record.DestinationFolder, std::string("/data/out/"));
+TEST_F(QtWindows, TheFontFallsBackToTheDefaultSans) {
+  const QFont font = platform::qt::FormFont("MS Sans Serif", -11);
+  EXPECT_EQ(font.pixelSize(), 11);
+  EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QApplication::font()).family());
+  EXPECT_EQ(Window(p.Menu())->font().pixelSize(), 11);
+  // Narrowed to the width the captions were laid out for: the main menu's
+  // line ends before its Start button.
+  EXPECT_LT(Widget(p.Menu().Label1)->geometry().right(), Widget(p.Menu().Button1)->geometry().left());
 }
 
-void QtWindowsTest::droppedFilesAreAddedAsAddFileAddsThem() {
+// Only the data window takes drops, and of what is dragged only the local
+// files: a drag of links to the web is refused at the window's edge, and a
+// folder without reports adds nothing.
+TEST_F(QtWindows, OnlyTheDataWindowTakesDropsAndOnlyOfLocalFiles) {
   test_support::TempDir dir;
-  const std::vector<std::string> files = {dir.File("b.txt"), dir.File("a.txt")};
-  for (const auto& file : files) test_support::WriteBytes(file, "x");
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(files[0])),
-                QUrl::fromLocalFile(QString::fromStdString(files[1])),
-                QUrl::fromLocalFile(QString::fromStdString(dir.Path().string()))});
+  const std::string report = dir.File("a.txt");
+  test_support::WriteBytes(report, "x");
+  EXPECT_FALSE(Window(p.Menu())->acceptDrops());
+  EXPECT_FALSE(Window(p.LibraryWindow())->acceptDrops());
   StartDataWindow();
-  QWidget* window = Window(shell::Form2);
-  QVERIFY(window->acceptDrops());
-  QVERIFY(!Window(shell::Form1)->acceptDrops());
+  p.ClickWithAnswer(p.DataWindow().Button6, dir.Path().string());
+  QWidget* window = Window(p.DataWindow());
+  EXPECT_TRUE(window->acceptDrops());
 
-  // Before a destination: refused once, with Add file's message.
-  backend_->SetNextAnswer(platform::IDOK);
-  Drop(window, data);
-  const std::vector<AnsweredMessage> boxes = backend_->TakeAnsweredMessages();
-  QCOMPARE(boxes.size(), std::size_t{1});
-  QCOMPARE(boxes[0].text, std::string("You must select destination folder first"));
-  QCOMPARE(RichEdit1Text(), QString());
-
-  // After: the files in drop order, the folder left out.
-  backend_->SetNextFileName(dir.Path().string());
-  Click(shell::Form2->Button6);
-  Drop(window, data);
-  QCOMPARE(RichEdit1Text(), QString::fromStdString(files[0] + "\n" + files[1] + "\n"));
+  QMimeData web;
+  web.setUrls({QUrl(QStringLiteral("https://example.org/epatemp.txt"))});
+  EXPECT_FALSE(Drop(window, web));
+  QMimeData mixed;
+  mixed.setUrls({QUrl(QStringLiteral("https://example.org/epatemp.txt")),
+                 QUrl::fromLocalFile(QString::fromStdString(report)),
+                 QUrl::fromLocalFile(QString::fromStdString(dir.Path().string()))});  // a folder without reports
+  EXPECT_TRUE(Drop(window, mixed));
+  EXPECT_EQ(p.ShownText(p.DataWindow().RichEdit1), report + "\n");
+  EXPECT_TRUE(p.ui.messages.empty());
 }
 
 // A text box would insert a dropped file's address as text; the window adds
 // the file instead. Each drop goes to the widget that receives it on screen:
 // the list box's viewport, the destination box itself.
-void QtWindowsTest::filesDroppedOntoATextBoxAreAddedNotTyped() {
+TEST_F(QtWindows, FilesDroppedOntoATextBoxAreAddedNotTyped) {
   test_support::TempDir dir;
   std::filesystem::create_directories(dir.File("S.D"));
   test_support::WriteBytes(dir.File("S.D/epatemp.txt"), "x");
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.File("S.D")))});
+  data.setUrls(LocalUrls({dir.File("S.D")}));
   StartDataWindow();
-  backend_->SetNextFileName(dir.Path().string());
-  Click(shell::Form2->Button6);
+  data_conv::TForm2& w = p.DataWindow();
+  p.ClickWithAnswer(w.Button6, dir.Path().string());
 
-  auto* list = qobject_cast<QTextEdit*>(Widget(shell::Form2->RichEdit1));
-  auto* destination = qobject_cast<QLineEdit*>(Widget(shell::Form2->RichEdit2));
+  auto* list = qobject_cast<QTextEdit*>(Widget(w.RichEdit1));
+  auto* destination = qobject_cast<QLineEdit*>(Widget(w.RichEdit2));
   const std::string report = dir.File("S.D") + "/epatemp.txt";
-  Drop(list->viewport(), data);
-  QCOMPARE(RichEdit1Text(), QString::fromStdString(report + "\n"));
-  Drop(destination, data);
-  QCOMPARE(RichEdit1Text(), QString::fromStdString(report + "\n" + report + "\n"));
-  QCOMPARE(destination->text(), QString::fromStdString(dir.Path().string() + "/"));
-  QCOMPARE(shell::Form2->Record.FileCount, 2);
+  EXPECT_TRUE(Drop(list->viewport(), data));
+  EXPECT_EQ(p.ShownText(w.RichEdit1), report + "\n");
+  EXPECT_TRUE(Drop(destination, data));
+  EXPECT_EQ(p.ShownText(w.RichEdit1), report + "\n" + report + "\n");
+  EXPECT_EQ(destination->text().toStdString(), dir.Path().string() + "/");
+  EXPECT_EQ(w.Record.FileCount, 2);
 }
 
-void QtWindowsTest::theFontFallsBackToTheDefaultSans() {
-  const QFont font = platform::qt::FormFont("MS Sans Serif", -11);
-  QCOMPARE(font.pixelSize(), 11);
-  QCOMPARE(QFontInfo(font).family(), QFontInfo(QApplication::font()).family());
-  QCOMPARE(Window(shell::Form1)->font().pixelSize(), 11);
-  // Narrowed to the width the captions were laid out for: the main menu's
-  // line ends before its Start button.
-  auto* line = qobject_cast<QLabel*>(Widget(shell::Form1->Label1));
-  QVERIFY(line->geometry().right() < Widget(shell::Form1->Button1)->geometry().left());
+// Cancel on a report's FileError box changes nothing: the batch goes on.
+TEST_F(QtWindows, ProcessGoesOnWhenAFileErrorBoxIsCancelled) {
+  test_support::TempDir out;
+  StartDataWindow();
+  data_conv::TForm2& w = p.DataWindow();
+  p.ClickWithAnswer(w.Button6, out.Path().string());
+  p.ClickWithAnswer(w.Button4, out.File("missing.D/epatemp.txt"));
+  p.ClickWithAnswer(w.Button4, test_support::Fixture("reports/0309A/A0309001.D/epatemp.txt"));
+  p.ui.box_answers.push_back(platform::IDCANCEL);
+  p.Click(w.Button3);
+
+  EXPECT_EQ(test_support::ReadBytes(out.File("A0309001.txt")),
+            test_support::ReadBytes(test_support::Fixture("reports/expected/A0309001.txt")));
+  EXPECT_EQ(p.ShownText(w.Label2), "Processing Complete");
+  ASSERT_EQ(p.ui.messages.size(), 1U);
+  EXPECT_EQ(p.ui.messages[0].caption, "FileError");
+  EXPECT_EQ(p.ui.messages[0].buttons, platform::MB_OKCANCEL);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-void QtWindowsTest::nameFiltersShowTheLabelsAsWritten_data() {
-  QTest::addColumn<QString>("filter");
-  QTest::addColumn<QStringList>("expected");
-  QTest::newRow("library") << QStringLiteral("Library Files (*.txt)|*.txt|All Files (*.*)|*.*")
-                           << QStringList{QStringLiteral("Library Files (*.txt) (*.txt)"),
-                                          QStringLiteral("All Files (*.*) (*)")};
-  QTest::newRow("label only") << QStringLiteral("select no file and hit \"Open\"")
-                              << QStringList{QStringLiteral("select no file and hit \"Open\" (*)")};
-  QTest::newRow("two patterns") << QStringLiteral("Text|*.txt;*.TXT")
-                                << QStringList{QStringLiteral("Text (*.txt *.TXT)")};
-  QTest::newRow("none") << QString() << QStringList{};
+TEST(QtNameFilters, ShowTheLabelsAsWritten) {
+  const struct {
+    const char* filter;
+    QStringList expected;
+  } cases[] = {
+      {"Library Files (*.txt)|*.txt|All Files (*.*)|*.*",
+       {QStringLiteral("Library Files (*.txt) (*.txt)"), QStringLiteral("All Files (*.*) (*)")}},
+      {"select no file and hit \"Open\"", {QStringLiteral("select no file and hit \"Open\" (*)")}},
+      {"Text|*.txt;*.TXT", {QStringLiteral("Text (*.txt *.TXT)")}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::qt::NameFilters(c.filter), c.expected) << c.filter;
 }
 
-void QtWindowsTest::nameFiltersShowTheLabelsAsWritten() {
-  QFETCH(QString, filter);
-  QFETCH(QStringList, expected);
-  QCOMPARE(platform::qt::NameFilters(filter.toStdString()), expected);
-}
-
-void QtWindowsTest::closingTheMenuEndsTheProgramWithZero() {
-  // A program of its own, with the real message loop.
-  cleanup();
-  QtBackend backend;
+TEST(QtMainMenu, ClosingItEndsTheRealMessageLoopWithZero) {
+  platform::qt::QtBackend backend;
   platform::forms::TApplication application(backend, "CorvaneConvert");
   bool started = false;
   QTimer::singleShot(0, [&] {
@@ -383,51 +214,51 @@ void QtWindowsTest::closingTheMenuEndsTheProgramWithZero() {
     QTest::mouseClick(backend.WidgetOf(*shell::Form2->Button1), Qt::LeftButton);
     menu->close();
   });
-  QCOMPARE(shell::RunProgram(application), 0);
-  QVERIFY(started);
-  QVERIFY(application.Terminated());
-}
-
-void QtWindowsTest::messageBoxesHaveNoIconTheCaptionAndTheButtons_data() {
-  QTest::addColumn<int>("flags");
-  QTest::addColumn<bool>("press_cancel");
-  QTest::addColumn<int>("answer");
-  QTest::newRow("OK") << platform::MB_OK << false << platform::IDOK;
-  QTest::newRow("OK of OK and Cancel") << platform::MB_OKCANCEL << false << platform::IDOK;
-  QTest::newRow("Cancel") << platform::MB_OKCANCEL << true << platform::IDCANCEL;
+  EXPECT_EQ(shell::RunProgram(application), 0);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(application.Terminated());
 }
 
 // The real box, looked at and answered from inside its own modal loop.
-void QtWindowsTest::messageBoxesHaveNoIconTheCaptionAndTheButtons() {
-  QFETCH(int, flags);
-  QFETCH(bool, press_cancel);
-  QFETCH(int, answer);
-  QMessageBox::Icon icon = QMessageBox::Critical;
-  QString title;
-  QString text;
-  QMessageBox::StandardButtons buttons;
-  Qt::WindowModality modality = Qt::NonModal;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    icon = box->icon();
-    title = box->windowTitle();
-    text = box->text();
-    buttons = box->standardButtons();
-    modality = box->windowModality();
-    box->button(press_cancel ? QMessageBox::Cancel : QMessageBox::Ok)->click();
-  });
-  QCOMPARE(platform::qt::ShowMessageBox(nullptr, "File:\n<b>a</b>.txt\nnot valid", "Message", flags), answer);
-  QCOMPARE(icon, QMessageBox::NoIcon);
-  QCOMPARE(title, QStringLiteral("Message"));
-  QCOMPARE(text, QStringLiteral("File:\n<b>a</b>.txt\nnot valid"));
-  QCOMPARE(buttons, flags == platform::MB_OK ? QMessageBox::StandardButtons(QMessageBox::Ok)
-                                             : QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel));
-  QCOMPARE(modality, Qt::ApplicationModal);
+TEST(QtMessageBoxes, HaveNoIconTheCaptionAndTheButtons) {
+  const struct {
+    int flags;
+    QMessageBox::StandardButton press;
+    int answer;
+  } cases[] = {
+      {platform::MB_OK, QMessageBox::Ok, platform::IDOK},
+      {platform::MB_OKCANCEL, QMessageBox::Ok, platform::IDOK},
+      {platform::MB_OKCANCEL, QMessageBox::Cancel, platform::IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      icon = box->icon();
+      title = box->windowTitle();
+      text = box->text();
+      buttons = box->standardButtons();
+      modality = box->windowModality();
+      box->button(c.press)->click();
+    });
+    EXPECT_EQ(platform::qt::ShowMessageBox(nullptr, "File:\n<b>a</b>.txt\nnot valid", "Message", c.flags), c.answer);
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(title, QStringLiteral("Message"));
+    EXPECT_EQ(text, QStringLiteral("File:\n<b>a</b>.txt\nnot valid"));
+    EXPECT_EQ(buttons, c.flags == platform::MB_OK
+                           ? QMessageBox::StandardButtons(QMessageBox::Ok)
+                           : QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel));
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+  }
 }
 
 // The real dialogs, looked at and cancelled from inside their modal loops.
-void QtWindowsTest::fileDialogsOpenWhereTheyWereLastUsed() {
+TEST(QtFileDialogs, OpenWhereTheyWereLastUsed) {
   test_support::TempDir dir;
   std::filesystem::create_directories(dir.File("picked"));
   std::filesystem::create_directories(dir.File("methods"));
@@ -460,10 +291,10 @@ void QtWindowsTest::fileDialogsOpenWhereTheyWereLastUsed() {
   dialogs.Remember({.kind = platform::FileDialogRequest::Kind::Folder}, dir.File("picked"));
 
   QTimer::singleShot(0, look_and_cancel);
-  QCOMPARE(dialogs.Run(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
-  QCOMPARE(seen.accept, QFileDialog::AcceptOpen);
-  QCOMPARE(seen.mode, QFileDialog::AnyFile);  // the file need not exist
-  QCOMPARE(seen.folder, picked);
+  EXPECT_EQ(dialogs.Run(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
+  EXPECT_EQ(seen.accept, QFileDialog::AcceptOpen);
+  EXPECT_EQ(seen.mode, QFileDialog::AnyFile);  // the file need not exist
+  EXPECT_EQ(seen.folder, picked);
 
   // A preset name with a folder of its own opens there, with the name given.
   QTimer::singleShot(0, look_and_cancel);
@@ -472,19 +303,18 @@ void QtWindowsTest::fileDialogsOpenWhereTheyWereLastUsed() {
                                          .filter = "Library Files (*.txt)|*.txt|All Files (*.*)|*.*",
                                          .file_name = dir.File("methods/All.txt"),
                                          .default_ext = "txt"};
-  QCOMPARE(dialogs.Run(nullptr, save), std::nullopt);
-  QCOMPARE(seen.accept, QFileDialog::AcceptSave);
-  QCOMPARE(seen.folder, QString::fromStdString(dir.File("methods")));
-  QCOMPARE(seen.selected, QStringList{QString::fromStdString(dir.File("methods/All.txt"))});
-  QCOMPARE(seen.suffix, QStringLiteral("txt"));
-  QCOMPARE(seen.filters, platform::qt::NameFilters(save.filter));
-  QVERIFY(!seen.confirms_overwrite);  // an existing file is replaced without asking
+  EXPECT_EQ(dialogs.Run(nullptr, save), std::nullopt);
+  EXPECT_EQ(seen.accept, QFileDialog::AcceptSave);
+  EXPECT_EQ(seen.folder, QString::fromStdString(dir.File("methods")));
+  EXPECT_EQ(seen.selected, QStringList{QString::fromStdString(dir.File("methods/All.txt"))});
+  EXPECT_EQ(seen.suffix, QStringLiteral("txt"));
+  EXPECT_EQ(seen.filters, platform::qt::NameFilters(save.filter));
+  EXPECT_FALSE(seen.confirms_overwrite);  // an existing file is replaced without asking
 
   // A cancelled dialog leaves the folder last used as it was.
   QTimer::singleShot(0, look_and_cancel);
-  QCOMPARE(dialogs.Run(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
-  QCOMPARE(seen.folder, picked);
+  EXPECT_EQ(dialogs.Run(nullptr, {.kind = platform::FileDialogRequest::Kind::Open}), std::nullopt);
+  EXPECT_EQ(seen.folder, picked);
 }
 
-QTEST_MAIN(QtWindowsTest)
-#include "qt_windows_test.moc"
+}  // namespace

@@ -1,6 +1,7 @@
 // The window tests' program: the three windows on the headless backend, or,
-// in the build of the same tests for Windows (CORVANE_WINDOW_TESTS_ON_WIN32),
-// on the Win32 backend with real windows.
+// in the builds of the same tests for a windowing backend, with real windows
+// on the Win32 backend (CORVANE_WINDOW_TESTS_ON_WIN32) or on the Qt backend
+// (CORVANE_WINDOW_TESTS_ON_QT).
 #pragma once
 
 #include <string>
@@ -10,6 +11,12 @@
 namespace test_support {
 using WindowProgram = Win32Program;
 using WindowBackend = win32_test::AnsweringBackend;
+}  // namespace test_support
+#elif defined(CORVANE_WINDOW_TESTS_ON_QT)
+#include "tests/qt/qt_program.h"
+namespace test_support {
+using WindowProgram = QtProgram;
+using WindowBackend = qt_test::AnsweringBackend;
 }  // namespace test_support
 #else
 #include "tests/support/headless_program.h"

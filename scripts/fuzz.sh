@@ -12,6 +12,7 @@
 # input that caused it is left in build/fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/utf8-locale.sh
 
 seconds=${1:-60}
 targets=(fuzz_report_conversion fuzz_method_library fuzz_data_file_name fuzz_default_library_name fuzz_line_reader

@@ -7,21 +7,66 @@
 # report compared byte for byte, and the desktop program started headless.
 # The desktop entry is checked with desktop-file-validate.
 #
-# Needs root (CI runs as root) and Debian's package archive. Without root it
-# unpacks the package with dpkg -x instead, which checks the files but not
-# the dependencies.
+# Needs root (CI runs as root) and Debian's package archive, reached as this
+# machine's apt reaches it: through the mirror of its own apt sources (or
+# CORVANE_DEBIAN_MIRROR) and its apt proxy, if any. Without root it unpacks
+# the package with dpkg -x instead, which checks the files but not the
+# dependencies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/utf8-locale.sh
 source_dir=$(pwd)
 
 build=build/pkg-release
 scratch=build/pkg-root
 jobs=$(nproc 2>/dev/null || echo 2)
 suite=bookworm
-mirror=${CORVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 fail() { echo "package-test: FAIL: $*" >&2; exit 1; }
 step() { echo "== package: $*"; }
+
+# The first address of this machine's apt sources that serves the suite's
+# binary packages with "main": deb822 files (sources.list.d/*.sources), then
+# one-line ones (sources.list, sources.list.d/*.list).
+apt_mirror() {
+  local file found
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    found=$(awk -v suite="$suite" '
+      function has(list, word) { return index(" " list " ", " " word " ") > 0 }
+      function keep() {
+        gsub(/[ \t]+/, " ", value)
+        if (field == "types") types = value
+        else if (field == "uris") uris = value
+        else if (field == "suites") suites = value
+        else if (field == "components") components = value
+        else if (field == "enabled") enabled = tolower(value)
+      }
+      function flush() {
+        if (!found && enabled != "no" && has(types, "deb") && has(suites, suite) && has(components, "main")) {
+          n = split(uris, each, " ")
+          for (i = 1; i <= n; i++) if (each[i] ~ /^(https?|file):/) { print each[i]; found = 1; break }
+        }
+        types = suites = components = uris = enabled = field = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      /^[ \t]/ { value = value " " $0; keep(); next }
+      { field = $0; sub(/:.*/, "", field); field = tolower(field); value = $0; sub(/^[^:]*:/, "", value); keep() }
+      END { flush() }' "$file")
+    if [ -n "$found" ]; then echo "$found"; return; fi
+  done
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    found=$(awk -v suite="$suite" '
+      $1 != "deb" { next }
+      {
+        line = $0; sub(/^deb[ \t]+(\[[^]]*\][ \t]+)?/, "", line); n = split(line, word, " ")
+        if (word[1] ~ /^(https?|file):/ && word[2] == suite) for (i = 3; i <= n; i++) if (word[i] == "main") { print word[1]; exit }
+      }' "$file")
+    if [ -n "$found" ]; then echo "$found"; return; fi
+  done
+}
 
 step "release build"
 cmake --preset release -B "$build" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_GUI=ON >/dev/null
@@ -63,6 +108,18 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 run_in_root=()
 if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
+  mirror=${CORVANE_DEBIAN_MIRROR:-$(apt_mirror)}
+  [ -n "$mirror" ] ||
+    fail "this machine's apt sources have no $suite source with main; set CORVANE_DEBIAN_MIRROR to a Debian mirror"
+  # apt's proxy, for debootstrap and for apt-get in the root.
+  for scheme in http https; do
+    variable=${scheme}_proxy
+    if [ -z "${!variable:-}" ]; then
+      eval "$(apt-config shell "$variable" "Acquire::$scheme::Proxy")"
+      [ -n "${!variable:-}" ] && export "${variable?}"
+    fi
+  done
+  echo "package-test: Debian from $mirror"
   debootstrap --variant=minbase "$suite" "$scratch" "$mirror" >"$build/debootstrap.log" 2>&1 ||
     { tail -20 "$build/debootstrap.log"; fail "debootstrap could not make a Debian root"; }
   cp "$deb" "$scratch/tmp/"

@@ -6,6 +6,7 @@
 # first opens, saves it and ends (tools/screenshots, built only here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/utf8-locale.sh
 
 CORVANE_SETUP_EXTRA="openbox ${CORVANE_SETUP_EXTRA:-}" scripts/setup.sh
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, only what is missing.
-# Runs apt-get directly as root, through sudo otherwise.
+# Runs apt-get directly as root, through sudo otherwise; without sudo it says
+# what to run as root.
 set -euo pipefail
 
 packages=(
@@ -18,7 +19,16 @@ if [ "${CORVANE_SETUP_EXTRA:-}" != "" ]; then
 fi
 
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup: installing needs root, and sudo is not installed. Run this once as root:" >&2
+    echo "  su -c '$(realpath "$0")'" >&2
+    echo "(or install sudo and give yourself its rights), then run your command again." >&2
+    exit 1
+  fi
 }
 
 missing=()

@@ -4,6 +4,7 @@
 # ThreadSanitizer for the core and the batch command), then the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/utf8-locale.sh
 
 scripts/setup.sh
 scripts/check-layers.sh

@@ -16,6 +16,7 @@
 #   nothing is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/utf8-locale.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 update_docs=0
 [ "${1:-}" = "--screenshots" ] && update_docs=1

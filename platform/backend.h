@@ -1,6 +1,7 @@
 // What the program needs of a windowing toolkit. The window logic talks only
 // to this interface; a headless backend (tests), a console backend (batch
-// command) and a Qt backend (the real windows) implement it.
+// command) and the windowing backends, Qt and Win32 (the real windows),
+// implement it.
 #pragma once
 
 #include <optional>

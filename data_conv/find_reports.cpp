@@ -85,7 +85,7 @@ class Walk {
   bool Visit(int at, const std::string& open_name, const std::string& path, bool follow, int depth) {
     Descriptor folder(::openat(at, open_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
     if (folder.Get() < 0) {
-      on_error_(path, common::raw_file::LastErrorText());
+      on_error_(path, common::raw_file::ErrorText(errno));
       return true;
     }
     std::vector<Entry> entries;

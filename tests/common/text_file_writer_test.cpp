@@ -214,39 +214,66 @@ TEST(TextFileWriter, ReplacesATargetWithTheLongestNameAllowed) {
   EXPECT_EQ(Snapshot(dir.Path().string()).size(), 1u);
 }
 
-std::string WrittenAsOwn(const std::string& path, const std::string& text) {
+common::StagedFile Staged(const std::string& path, const std::string& text) {
   common::TextFileWriter writer(path);
-  writer.ReplacesOwnOutput();
   writer.Write(text);
-  writer.Commit();
-  return test_support::ReadBytes(path);
+  return writer.Stage();
 }
 
-TEST(TextFileWriter, ReplacingItsOwnOutputKeepsEveryGuarantee) {
-  TempDir dir;
-  // A file written moments ago, new or not, gets the new content and nothing
-  // is left beside it.
-  EXPECT_EQ(WrittenAsOwn(dir.File("new.txt"), "first\n"), "first\r\n");
-  EXPECT_EQ(WrittenAsOwn(dir.File("new.txt"), "second\n"), "second\r\n");
-  common::temporary_files::RemoveOwnFolders();
+std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.Path())) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, std::set<std::string>{"new.txt"});
-  EXPECT_EQ(ReadBytes(dir.File("new.txt")), "second\r\n");
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
 
-  // A folder that took the name is neither moved nor emptied.
+TEST(StagedFile, IsNamedOnlyWhenAskedInTheOrderAsked) {
+  TempDir dir;
+  WriteBytes(dir.File("old.txt"), "old");
+  common::StagedFile first = Staged(dir.File("new.txt"), "first\n");
+  common::StagedFile second = Staged(dir.File("new.txt"), "second\n");
+  common::StagedFile other = Staged(dir.File("old.txt"), "other\n");
+  // Written, yet nothing has a name: a cut now leaves the folder as it was.
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"old.txt"});
+  const std::vector<common::StagedFile*> group = {&first, &second, &other};
+  common::StagedFile::FlushAll(group);
+
+  const common::StagedFile::Named named_first = first.Name();
+  EXPECT_FALSE(named_first.replaced.known);
+  EXPECT_EQ(ReadBytes(dir.File("new.txt")), "first\r\n");
+  const common::StagedFile::Named named_second = second.Name();
+  EXPECT_EQ(ReadBytes(dir.File("new.txt")), "second\r\n");
+  // What each name replaced is known by the file's identity, on every system.
+  ASSERT_TRUE(named_first.written.known);
+  EXPECT_EQ(named_second.replaced, named_first.written);
+  EXPECT_NE(named_second.written, named_first.written);
+  const common::StagedFile::Named named_other = other.Name();
+  EXPECT_TRUE(named_other.replaced.known);
+  EXPECT_EQ(ReadBytes(dir.File("old.txt")), "other\r\n");
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.txt", "old.txt"}));
+}
+
+TEST(StagedFile, LeavesNothingWhenNotNamedAndNothingChangedWhenRefused) {
+  TempDir dir;
+  { common::StagedFile dropped = Staged(dir.File("dropped.txt"), "x\n"); }
+  EXPECT_TRUE(Names(dir.Path()).empty());
+
+  // A folder that took the name after the file was written is neither moved
+  // nor emptied.
+  common::StagedFile late = Staged(dir.File("taken"), "x\n");
   fs::create_directories(dir.Path() / "taken");
   WriteBytes(dir.File("taken/keep.txt"), "kept");
   const auto before = Snapshot(dir.Path().string());
-  EXPECT_THROW(WrittenAsOwn(dir.File("taken"), "x"), common::FileError);
+  EXPECT_THROW(late.Name(), common::FileError);
   EXPECT_EQ(Snapshot(dir.Path().string()), before);
-  EXPECT_TRUE(fs::is_directory(dir.Path() / "taken"));
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"taken"});
 
 #if !defined(_WIN32)
   // Permissions and links stay as with any replacement.
+  WriteBytes(dir.File("new.txt"), "old\r\n");
   fs::permissions(dir.File("new.txt"), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   fs::create_symlink("new.txt", dir.File("link.txt"));
-  EXPECT_EQ(WrittenAsOwn(dir.File("link.txt"), "third\n"), "third\r\n");
+  common::StagedFile through_link = Staged(dir.File("link.txt"), "third\n");
+  through_link.Name();
   EXPECT_TRUE(fs::is_symlink(dir.File("link.txt")));
   EXPECT_EQ(ReadBytes(dir.File("new.txt")), "third\r\n");
   EXPECT_EQ(fs::status(dir.File("new.txt")).permissions() & fs::perms::all,

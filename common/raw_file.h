@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 
 namespace common::raw_file {
 
@@ -22,6 +23,11 @@ bool LastErrorIsInUse();
 bool LastErrorIsMissing();
 // The system's words for a POSIX error number (errno).
 std::string ErrorText(int error);
+// The system's words for an error std::filesystem gave.
+std::string ErrorCodeText(const std::error_code& error);
+// The system's words for a Windows error code (GetLastError); on POSIX the
+// number alone.
+std::string WindowsErrorText(unsigned long error);
 
 // Which file a descriptor or a path stands for: device and inode on POSIX,
 // volume serial number and file index on Windows.

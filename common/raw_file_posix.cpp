@@ -73,6 +73,10 @@ bool ReadLink(const std::string& link, off_t size, std::string& target) {
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
 
+std::string ErrorCodeText(const std::error_code& error) { return error.message(); }
+
+std::string WindowsErrorText(unsigned long error) { return "Windows error " + std::to_string(error); }
+
 std::string LastErrorText() { return t_reason != nullptr ? std::string(t_reason) : ErrorText(t_error); }
 
 bool LastErrorIsInUse() { return false; }

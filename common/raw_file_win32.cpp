@@ -71,7 +71,9 @@ FileId IdOfPath(const std::string& path) {
   return id;
 }
 
-std::string WindowsErrorText(DWORD error) {
+}  // namespace
+
+std::string WindowsErrorText(unsigned long error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
@@ -85,7 +87,10 @@ std::string WindowsErrorText(DWORD error) {
   return Narrow(message);
 }
 
-}  // namespace
+std::string ErrorCodeText(const std::error_code& error) {
+  return error.category() == std::system_category() ? WindowsErrorText(static_cast<unsigned long>(error.value()))
+                                                    : error.message();
+}
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
 

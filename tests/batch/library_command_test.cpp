@@ -114,9 +114,9 @@ TEST(LibraryCommand, PrintsEachNoticeAndExitsWith1) {
   // that name stays.
   const Case cases[] = {
       {"not a method library", "lib8261.ini", "[info]\n", "out.txt", "Message: File: % not valid\n"},
-      {"mistyped library", "lib8621.ini", "", "out.txt", FileErrorLine("%", "No such file or directory")},
+      {"mistyped library", "lib8621.ini", "", "out.txt", FileErrorLine("%", test_support::NoSuchFileReason())},
       {"output folder missing", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "nowhere/out.txt",
-       FileErrorLine("@", "No such file or directory")},
+       FileErrorLine("@", test_support::NoSuchFolderReason())},
       {"output is the library", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "lib8261.ini",
        FileErrorLine("@", "it is the method library itself")},
   };

@@ -165,8 +165,7 @@ TEST(TextFileWriter, ReplacingKeepsThePermissionsAndLinksTheUserSet) {
 #endif
 
 // A file the user set read-only is kept, with a FileError, as writing into
-// it in place would be refused. Root may write into any file, so as root
-// the attempt runs in a child process of another user.
+// it in place would be refused; also as another user.
 TEST(TextFileWriter, KeepsAFileSetReadOnly) {
   TempDir dir;
   WriteBytes(dir.File("out.txt"), "good old file");
@@ -181,19 +180,18 @@ TEST(TextFileWriter, KeepsAFileSetReadOnly) {
       return error.Reason();
     }
   };
-#if defined(_WIN32)
-  EXPECT_EQ(attempt(), "Permission denied");
-#else
-  if (::geteuid() != 0) {
-    EXPECT_EQ(attempt(), "Permission denied");
-  } else {
+  // The mode decides, whoever runs the program: root, who may write into
+  // any file, keeps it too.
+  EXPECT_EQ(attempt(), test_support::PermissionDeniedReason());
+#if !defined(_WIN32)
+  if (::geteuid() == 0) {
     constexpr uid_t kNobody = 65534;
     ASSERT_EQ(::chown(dir.File("out.txt").c_str(), kNobody, kNobody), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-      ::_exit(!dropped ? 2 : attempt() == "Permission denied" ? 0 : 1);
+      ::_exit(!dropped ? 2 : attempt() == test_support::PermissionDeniedReason() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -232,8 +230,9 @@ TEST(StagedFile, IsNamedOnlyWhenAskedInTheOrderAsked) {
   common::StagedFile first = Staged(dir.File("new.txt"), "first\n");
   common::StagedFile second = Staged(dir.File("new.txt"), "second\n");
   common::StagedFile other = Staged(dir.File("old.txt"), "other\n");
-  // Written, yet nothing has a name: a cut now leaves the folder as it was.
-  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"old.txt"});
+  // Written, yet no target has its file: a cut now leaves them as they were.
+  EXPECT_FALSE(fs::exists(dir.File("new.txt")));
+  EXPECT_EQ(ReadBytes(dir.File("old.txt")), "old");
   const std::vector<common::StagedFile*> group = {&first, &second, &other};
   common::StagedFile::FlushAll(group);
 
@@ -259,12 +258,13 @@ TEST(StagedFile, LeavesNothingWhenNotNamedAndNothingChangedWhenRefused) {
 
   // A folder that took the name after the file was written is neither moved
   // nor emptied.
-  common::StagedFile late = Staged(dir.File("taken"), "x\n");
-  fs::create_directories(dir.Path() / "taken");
-  WriteBytes(dir.File("taken/keep.txt"), "kept");
-  const auto before = Snapshot(dir.Path().string());
-  EXPECT_THROW(late.Name(), common::FileError);
-  EXPECT_EQ(Snapshot(dir.Path().string()), before);
+  {
+    common::StagedFile late = Staged(dir.File("taken"), "x\n");
+    fs::create_directories(dir.Path() / "taken");
+    WriteBytes(dir.File("taken/keep.txt"), "kept");
+    EXPECT_THROW(late.Name(), common::FileError);
+  }
+  EXPECT_EQ(Snapshot(dir.Path().string()), (std::map<std::string, std::string>{{"taken/keep.txt", "kept"}}));
   EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"taken"});
 
 #if !defined(_WIN32)

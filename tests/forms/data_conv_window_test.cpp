@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "common/path_text.h"
 #include "tests/support/files.h"
 #include "tests/support/window_program.h"
 #include "tests/support/temp_dir.h"
@@ -25,9 +26,12 @@ const std::string kNoDestination = "You must select destination folder first";
 const std::string kTooMany = "There are too many data files and another entry can not be processed";
 const std::string kComplete = "Processing Complete";
 
-// The folder as the window holds it: with a separator at its end.
+// The folder as the window holds it: with a separator at its end, the last
+// one it is written with ("/out" goes on with '/' on Windows too), else this
+// system's own.
 std::string Held(const std::string& folder) {
-  return folder + static_cast<char>(std::filesystem::path::preferred_separator);
+  const std::size_t last = folder.find_last_of(common::kSystemSeparators);
+  return folder + (last == std::string::npos ? common::kSystemSeparator : folder[last]);
 }
 
 enum class Do { Start, Destination, Add, Drop, Process, ClearAll, Exit, Close };

@@ -204,6 +204,16 @@ status=0
 [ "$status" = 0 ] && [ ! -s "$scratch/windows/watch-again.err" ] ||
   fail "Windows: the second watch pass converted again (status $status): $(cat "$scratch/windows/watch-again.err")"
 
+step "power cuts"
+# The same cuts as the Linux test, through the Windows write path (wine makes
+# FlushFileBuffers an fsync and MoveFileExW a rename); skipped without root
+# or loop devices.
+maker="$scratch/make_report_tree"
+g++ -std=c++20 -O2 -I. bench/make_report_tree.cpp bench/report_generator.cpp -o "$maker"
+status=0
+CORVANE_POWER_CUT_REPORTS=1000 bash tests/power_cut/power_cut.sh "$maker" "$wine" "$windows_exe" || status=$?
+[ "$status" = 0 ] || [ "$status" = 77 ] || fail "the power cut test failed under wine (status $status)"
+
 step "names outside ASCII and long paths"
 # German, Polish and Japanese names in the report folders, the destination
 # and the library's paths, through the wide command line and every file call;

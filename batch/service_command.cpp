@@ -95,10 +95,6 @@ std::string AccountProblem(const std::string& account) {
 
 int Install(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   const Arguments parsed = ParseServiceArguments(args, true);
-  if (parsed.help) {
-    out << kServiceHelp;
-    return kExitOk;
-  }
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions watch;
   if (const std::string problem = ReadWatchOptions(parsed, watch); !problem.empty()) return UsageError(err, problem);
@@ -127,17 +123,14 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
       run.insert(run.end(), {option, given->second});
     }
   }
-  run.insert(run.end(), {"--log", log, "--"});
+  if (!log.empty()) run.insert(run.end(), {"--log", log});
+  run.push_back("--");
   run.insert(run.end(), watch.folders.begin(), watch.folders.end());
   return service_system::Install(run, account, in, out, err);
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& err) {
   const Arguments parsed = ParseServiceArguments(args, false);
-  if (parsed.help) {
-    out << kServiceHelp;
-    return kExitOk;
-  }
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   ServiceSettings settings;
   if (const std::string problem = ReadWatchOptions(parsed, settings.watch); !problem.empty()) {
@@ -165,7 +158,14 @@ int RunServiceCommand(const std::vector<std::string>& args, std::istream& in, st
   }
   const std::string& command = args.front();
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "run") return Run(rest, out, err);
+  for (const std::string& arg : rest) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      out << kServiceHelp;
+      return kExitOk;
+    }
+  }
+  if (command == "run") return Run(rest, err);
   const bool known = command == "install" || command == "remove" || command == "start" || command == "stop" ||
                      command == "status";
   if (!known) return UsageError(err, "unknown service command " + command);
@@ -176,13 +176,7 @@ int RunServiceCommand(const std::vector<std::string>& args, std::istream& in, st
     return kExitUsage;
   }
   if (command == "install") return Install(rest, in, out, err);
-  if (!rest.empty()) {
-    if (rest.front() == "--help" || rest.front() == "-h") {
-      out << kServiceHelp;
-      return kExitOk;
-    }
-    return UsageError(err, "service " + command + " takes no arguments");
-  }
+  if (!rest.empty()) return UsageError(err, "service " + command + " takes no arguments");
   if (command == "remove") return service_system::Remove(out, err);
   if (command == "start") return service_system::Start(out, err);
   if (command == "stop") return service_system::Stop(out, err);

@@ -333,11 +333,13 @@ wait_for test -f "$service_out/S1.txt" || fail "the service did not convert the 
 wait_for test -f "$service_out/S2.txt" || fail "the service did not convert the report that is not valid"
 cmp "$service_out/S1.txt" tests/fixtures/reports/expected/A0309001.txt || fail "the service wrote other bytes"
 mkdir -p "$scratch/service/later"
-wait_for grep -qF 'the folder '"$(winpath "$scratch/service/later")"' can be read again' "$scratch/services.log" ||
-  fail "no Event Log entry for the folder that came: $(cat "$scratch/services.log")"
-grep -qF "started: converts the reports under $(winpath "$watched"), $(winpath "$scratch/service/later")" \
+# As the eventlog channel shows a path: its backslashes doubled.
+logged() { winpath "$1" | sed 's/\\/\\\\/g'; }
+wait_for grep -qF "trace:eventlog:ReportEventW L\"corvane-convert: the folder $(logged "$scratch/service/later") can be read again\"" \
+  "$scratch/services.log" || fail "no Event Log entry for the folder that came: $(cat "$scratch/services.log")"
+grep -qF "started: converts the reports under $(logged "$watched"), $(logged "$scratch/service/later")" \
   "$scratch/services.log" || fail "no Event Log entry for the start: $(cat "$scratch/services.log")"
-grep -qF "warn:eventlog:ReportEventW L\"Message: File: $(winpath "$watched" | sed 's/\\/\\\\/g')\\\\S2.D\\\\epatemp.txt not valid\"" \
+grep -qF "warn:eventlog:ReportEventW L\"Message: File: $(logged "$watched/S2.D/epatemp.txt") not valid\"" \
   "$scratch/services.log" || fail "no Event Log entry for the notice: $(cat "$scratch/services.log")"
 "$wine" "$installed_cli" service stop >/dev/null || fail "the service does not stop"
 grep -qF 'corvane-convert stopped' "$scratch/services.log" || fail "no Event Log entry for the stop"

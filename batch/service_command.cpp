@@ -10,7 +10,7 @@
 #include "batch/usage.h"
 #include "batch/watch_command.h"
 #include "common/native_path.h"
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 
 namespace batch {
 
@@ -143,9 +143,9 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
     return kExitOk;
   }
   // Started as any program: by systemd, or by hand in a console.
-  common::temporary_files::StopOnInterrupt();
+  common::stop_request::StopAfterWork();
   StreamLog log(err, std::getenv("JOURNAL_STREAM") != nullptr);
-  return RunServiceLoop(settings, log, [] { return common::temporary_files::Interrupted() != 0; });
+  return RunServiceLoop(settings, log, [] { return common::stop_request::Requested() != 0; });
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <ntsecapi.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,7 +18,7 @@
 #include "batch/usage.h"
 #include "batch/windows_argument.h"
 #include "common/native_path.h"
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 
 namespace batch::service_system {
 
@@ -269,13 +269,11 @@ void Configure(SC_HANDLE service) {
   ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
 }
 
-// The service's side while it runs: its status, as the manager sees it,
-// and the stop the manager asked for.
+// The service's side while it runs: its status, as the manager sees it.
 struct Running {
   std::mutex mutex;
   SERVICE_STATUS_HANDLE handle = nullptr;
   SERVICE_STATUS status{};
-  std::atomic<bool> stop{false};
   const ServiceBody* body = nullptr;
 };
 Running g_running;
@@ -301,7 +299,9 @@ DWORD WINAPI OnControl(DWORD control, DWORD, void*, void*) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
     case SERVICE_CONTROL_PRESHUTDOWN:
-      g_running.stop = true;
+      // As SIGTERM ends watch: after the report in hand, no temporary file
+      // left.
+      common::stop_request::Request(SIGTERM);
       Report(SERVICE_STOP_PENDING);
       return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
@@ -360,7 +360,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   {
     EventLog log;
     Report(SERVICE_RUNNING);
-    status = (*g_running.body)(log, [] { return g_running.stop.load() || common::temporary_files::Interrupted() != 0; });
+    status = (*g_running.body)(log, [] { return common::stop_request::Requested() != 0; });
   }
   Report(SERVICE_STOPPED, status == kExitOk ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR, static_cast<DWORD>(status));
 }

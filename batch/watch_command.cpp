@@ -17,7 +17,7 @@
 #include "batch/usage.h"
 #include "batch/watch_clock.h"
 #include "common/native_path.h"
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 
 namespace batch {
 
@@ -157,7 +157,7 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   WatchOptions options;
   if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) return UsageError(err, problem);
   if (!PrepareDestination(options.destination, err)) return kExitUsage;
-  return RunWatchLoop(options, err, terminal, [] { return common::temporary_files::Interrupted() != 0; });
+  return RunWatchLoop(options, err, terminal, [] { return common::stop_request::Requested() != 0; });
 }
 
 int RunWatchLoop(const WatchOptions& options, std::ostream& err, bool terminal,
@@ -165,9 +165,11 @@ int RunWatchLoop(const WatchOptions& options, std::ostream& err, bool terminal,
   std::unique_ptr<StatusLine> status = terminal ? std::make_unique<StatusLine>(err, StderrColumns()) : nullptr;
   Progress no_progress_lines(err, false);
   const std::string prefix = DestinationPrefix(options.destination);
-  ConversionPipeline pipeline(prefix, options.jobs, status ? status->Lines() : err, no_progress_lines);
+  ConversionPipeline pipeline(prefix, options.jobs, status ? status->Lines() : err, no_progress_lines,
+                              ReportWatcher::kPipelineOptions);
   SteadyWatchClock clock;
   ReportWatcher watcher(WatchSettings{options.folders, prefix, options.settle}, pipeline, clock, stop_requested);
+
   // What the status line shows; it is redrawn after each look and, during a
   // long one, at most once a second as reports are converted.
   std::time_t looked = 0;
@@ -195,13 +197,11 @@ int RunWatchLoop(const WatchOptions& options, std::ostream& err, bool terminal,
 
   LookCounts counts = look();
   if (options.once) {
-    // What is new or changed must stay so for the settle time; a report
-    // held for the path of another of its data file takes a look or two more.
-    if (!counts.stopped && counts.waiting + counts.held > 0) {
+    // What is new or changed must stay so for the settle time.
+    if (!counts.stopped && counts.waiting > 0) {
       clock.Wait(options.settle, stop_requested);
       if (!stop_requested()) counts = look();
     }
-    for (int extra = 0; extra < 3 && !counts.stopped && counts.held > 0 && !stop_requested(); ++extra) counts = look();
   } else {
     while (!counts.stopped && !stop_requested()) {
       clock.Wait(options.interval, stop_requested);

@@ -26,13 +26,9 @@ const std::string kNoDestination = "You must select destination folder first";
 const std::string kTooMany = "There are too many data files and another entry can not be processed";
 const std::string kComplete = "Processing Complete";
 
-// The folder as the window holds it: with a separator at its end, the last
-// one it is written with ("/out" goes on with '/' on Windows too), else this
-// system's own.
-std::string Held(const std::string& folder) {
-  const std::size_t last = folder.find_last_of(common::kSystemSeparators);
-  return folder + (last == std::string::npos ? common::kSystemSeparator : folder[last]);
-}
+// The folder as the window holds it: with a separator at its end, of the
+// kind the folder is written with.
+std::string Held(const std::string& folder) { return folder + common::SeparatorFor(folder); }
 
 enum class Do { Start, Destination, Add, Drop, Process, ClearAll, Exit, Close };
 

@@ -5,6 +5,7 @@
 
 #include "common/native_path.h"
 #include "common/path_text.h"
+#include "common/raw_file.h"
 
 namespace data_conv {
 
@@ -70,6 +71,11 @@ bool FindReports(const std::string& folder, const std::function<bool(const std::
   search.on_report = [&](const FoundReport& report) { return on_report(report.path); };
   search.on_error = on_error;
   return FindReports(folder, search);
+}
+
+bool ForEachReport(const std::string& path, const std::function<bool(const std::string& path)>& on_report,
+                   const std::function<void(const std::string& path, const std::string& reason)>& on_error) {
+  return common::raw_file::AttributesOf(path).folder ? FindReports(path, on_report, on_error) : on_report(path);
 }
 
 }  // namespace data_conv

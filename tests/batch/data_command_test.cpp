@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/console/console_backend.h"
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
@@ -99,29 +100,34 @@ TEST(DataCommand, NeverWritesOverTheReportItself) {
     std::string report;     // relative to the folder
     std::string dest;
     std::string data_file;  // in dest
-    bool link;              // the data file is a link to the report
+    std::string link;       // what the data file is a link to, if it is one (relative to the folder)
+    std::string reason;
   };
   const Case cases[] = {
       // A report whose data file name is its own.
-      {"by name", "X/X.txt", "X", "X.txt", false},
+      {"by name", "X/X.txt", "X", "X.txt", "", "it is the report itself"},
 #if !defined(_WIN32)
-      {"through a link", "in/L.D/epatemp.txt", "out", "L.txt", true},
+      {"through a link", "in/L.D/epatemp.txt", "out", "L.txt", "in/L.D/epatemp.txt", "it is the report itself"},
+      // Nor into another report.
+      {"through a link to another report", "in/A0309002.D/epatemp.txt", "out", "A0309002.txt",
+       "in/A0309001.D/epatemp.txt", "a report has that name"},
 #endif
   };
   for (const Case& c : cases) {
     TempDir dir;
     Put(dir, c.report, Good());
+    if (!c.link.empty() && c.link != c.report) Put(dir, c.link, "the other report\n");
     std::filesystem::create_directories(dir.Path() / c.dest);
     const std::string target = dir.File(c.dest) + kSep + c.data_file;
-    if (c.link) std::filesystem::create_symlink(dir.File(c.report), target);
+    if (!c.link.empty()) std::filesystem::create_symlink(dir.File(c.link), target);
     const auto before = test_support::Snapshot(dir.Path().string());
     const auto run = RunData({"--dest", dir.File(c.dest), dir.File(c.report)});
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.err, "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
-                           target + ": it is the report itself\n")
+                           target + ": " + c.reason + "\n")
         << c.name;
     EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
-    EXPECT_EQ(std::filesystem::is_symlink(target), c.link) << c.name;
+    EXPECT_EQ(std::filesystem::is_symlink(target), !c.link.empty()) << c.name;
   }
 }
 
@@ -225,5 +231,28 @@ TEST(DataCommand, TellsAReplacedDataFileByTheFileItReplaces) {
     EXPECT_EQ(files.size(), two_files ? 302u : 301u) << jobs;
   }
 }
+
+}  // namespace
+
+namespace {
+
+#if !defined(_WIN32)  // Windows names hold no control characters
+// On a terminal a name's control characters are shown, never obeyed; to a
+// pipe or a file the lines carry the name as it is.
+TEST(DataCommand, ShowsControlCharactersOfNamesOnATerminal) {
+  TempDir dir;
+  Put(dir, "esc\x1b[31mred\x07.D/epatemp.txt", "not a report\n");
+  const std::string report = dir.File("esc\x1b[31mred\x07.D/epatemp.txt");
+  const std::vector<std::string> args = {"--dest", dir.File("out"), report};
+  EXPECT_EQ(RunData(args).err, "Message: File: " + report + " not valid\n");
+  platform::ConsoleBackend::EscapeControlCharacters(true);
+  const auto shown = RunData(args, true);
+  platform::ConsoleBackend::EscapeControlCharacters(false);
+  const std::string escaped = dir.File("esc\\x1B[31mred\\x07.D/epatemp.txt");
+  EXPECT_NE(shown.err.find("[1] " + escaped + "\n"), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("Message: File: " + escaped + " not valid\n"), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.err.find('\x1b'), std::string::npos);
+}
+#endif
 
 }  // namespace

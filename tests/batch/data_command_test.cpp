@@ -137,19 +137,45 @@ TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
   const std::string good = dir.File("G.D/epatemp.txt");
   const std::vector<std::vector<std::string>> wrong = {
       {good}, {"--dest"}, {"--dest", dir.File("out")}, {"--dest", "", good}, {"--frobnicate", "--dest", ".", good},
+      // Which of two was meant cannot be told.
+      {"--dest", dir.File("a"), "--dest=" + dir.File("b"), good}, {"--jobs", "2", "--jobs", "3", "--dest", ".", good},
   };
   for (const auto& args : wrong) {
     const auto run = RunData(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("corvane-convert: "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "G.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a"));
   }
+  EXPECT_EQ(RunData({"--dest", "a", "--dest", "b", good}).err,
+            "corvane-convert: --dest is given twice\nTry 'corvane-convert --help'.\n");
   const auto help = RunData({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH..."), std::string::npos);
   for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--  ", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+}
+
+TEST(DataCommand, SaysWhatIsWrongWithWhatItWasGiven) {
+  TempDir dir;
+  Put(dir, "G.D/epatemp.txt", Good());
+  std::filesystem::create_directories(dir.Path() / "empty/sub");
+  // A folder without a report is most likely a typo or the wrong folder.
+  const auto run = RunData({"--dest", dir.File("out"), dir.File("empty"), dir.File("G.D")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Message: no report (epatemp.txt) found under " + dir.File("empty") + "\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out" / "G.txt"));
+#if !defined(_WIN32)
+  // A destination that is a link to a folder not there (a share not
+  // mounted) is not made: the line says where it leads.
+  std::filesystem::create_directory_symlink(dir.File("share/out"), dir.File("link"));
+  const auto linked = RunData({"--dest", dir.File("link"), dir.File("G.D")});
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_EQ(linked.err, "corvane-convert: cannot write data files into " + dir.File("link") + ": it is a link to " +
+                            dir.File("share/out") + ", which does not exist\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "share"));
+#endif
 }
 
 TEST(DataCommand, ShowsProgressAndASummaryOnlyWhenAskedTo) {

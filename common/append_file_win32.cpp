@@ -1,0 +1,115 @@
+#include "common/append_file.h"
+
+#include <windows.h>
+
+#include "common/native_path.h"
+#include "common/raw_file.h"
+
+namespace common {
+
+namespace {
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The system's words for a Win32 error, without the line end.
+std::string ErrorMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text != nullptr ? text : L"", length);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "Error " + std::to_string(error) : Narrow(message);
+}
+
+// An OVERLAPPED that points at `offset`; both halves all ones mean the end
+// of the file.
+OVERLAPPED At(unsigned long long offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+constexpr unsigned long long kEndOfFile = ~0ull;
+
+}  // namespace
+
+AppendFile::~AppendFile() { Close(); }
+
+void AppendFile::Close() {
+  if (handle_ == kClosed) return;
+  CloseHandle(Handle(handle_));
+  handle_ = kClosed;
+}
+
+bool AppendFile::Open(const std::string& path, std::string& reason) {
+  Close();
+  const std::wstring system_path = SystemPath(path);
+  // Append access without write access: the system itself puts every write
+  // at the end, and an access list that grants only appending suffices.
+  // Read access, where granted, only to look at the last byte. Others may
+  // read and append too, but not rename or remove the file meanwhile.
+  const auto open = [&](DWORD access) {
+    return CreateFileW(system_path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE file = open(FILE_APPEND_DATA | FILE_READ_DATA);
+  const bool readable = file != INVALID_HANDLE_VALUE;
+  if (!readable && GetLastError() == ERROR_ACCESS_DENIED) file = open(FILE_APPEND_DATA);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(system_path.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    reason = folder ? raw_file::NotRegularText(true) : ErrorMessage(error);
+    return false;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    reason = raw_file::NotRegularText(false);
+    CloseHandle(file);
+    return false;
+  }
+  LARGE_INTEGER size{};
+  char last = '\n';
+  DWORD got = 0;
+  if (readable && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    OVERLAPPED at = At(static_cast<unsigned long long>(size.QuadPart - 1));
+    if (!ReadFile(file, &last, 1, &got, &at)) got = 0;
+  }
+  ends_inside_line_ = got == 1 && last != '\n';
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partly) {
+  partly = false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    constexpr std::size_t kMost = 1u << 30;
+    const std::size_t chunk = bytes.size() - done < kMost ? bytes.size() - done : kMost;
+    DWORD written = 0;
+    OVERLAPPED at = At(kEndOfFile);
+    const bool wrote = WriteFile(Handle(handle_), bytes.data() + done, static_cast<DWORD>(chunk), &written, &at);
+    if (!wrote || written == 0) {
+      reason = ErrorMessage(wrote ? ERROR_DISK_FULL : GetLastError());
+      partly = done > 0;
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+bool AppendFile::Sync(std::string& reason) {
+  if (!FlushFileBuffers(Handle(handle_))) {
+    reason = ErrorMessage(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool AppendFile::StillAt(const std::string& /*path*/) const { return true; }  // nobody may rename or remove it
+
+}  // namespace common

@@ -1,8 +1,11 @@
 // A file that only ever grows, such as a log: every Append goes to the end
 // of the file in one write call (O_APPEND on POSIX, end-of-file writes on a
 // handle with append access on Windows), so that several processes
-// appending to one file on a local disk never mix their bytes within one
-// Append.
+// appending to one file never mix their bytes within one Append. Where the
+// system's appending alone does not keep writers apart (NFS, network
+// shares, wine), a lock that every Append takes does: flock on POSIX, a
+// byte-range lock far beyond the end on Windows. A writer that holds it
+// longer than about a second is not waited for.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,13 @@
 #include "common/append_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "common/raw_file.h"
 
@@ -19,6 +22,17 @@ std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Takes the file's lock, waiting at most about a second for another writer
+// to let go; false when it could not be had.
+bool Lock(int fd) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 }  // namespace
@@ -59,19 +73,24 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
 bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partly) {
   partly = false;
   // One write for all the bytes; a second only after a short one (a full
-  // disk, a size limit), which mostly fails and tells why.
+  // disk, a size limit), which mostly fails and tells why. The lock keeps
+  // writers apart where appending alone does not (NFS); a file system
+  // without locks is written all the same.
+  const int fd = Descriptor(handle_);
+  const bool locked = Lock(fd);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(Descriptor(handle_), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       reason = raw_file::ErrorText(n < 0 ? errno : ENOSPC);
       partly = done > 0;
-      return false;
+      break;
     }
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  if (locked) ::flock(fd, LOCK_UN);
+  return done == bytes.size();
 }
 
 bool AppendFile::Sync(std::string& reason) {

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <thread>
+
 #include "common/native_path.h"
 #include "common/raw_file.h"
 
@@ -34,6 +37,27 @@ OVERLAPPED At(unsigned long long offset) {
   return at;
 }
 constexpr unsigned long long kEndOfFile = ~0ull;
+
+// The byte whose lock writers take, far beyond any end of the file: a lock
+// there keeps nobody from reading or writing the file's bytes.
+constexpr unsigned long long kLockByte = 1ull << 62;
+
+// Takes the file's lock, waiting at most about a second for another writer
+// to let go; false when it could not be had.
+bool Lock(HANDLE file) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    OVERLAPPED at = At(kLockByte);
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void Unlock(HANDLE file) {
+  OVERLAPPED at = At(kLockByte);
+  UnlockFileEx(file, 0, 1, 0, &at);
+}
 
 }  // namespace
 
@@ -71,6 +95,15 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     CloseHandle(file);
     return false;
   }
+  // Windows refuses a file set read-only by itself; wine run as root opens
+  // it all the same.
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    reason = ErrorMessage(ERROR_ACCESS_DENIED);
+    CloseHandle(file);
+    return false;
+  }
   LARGE_INTEGER size{};
   char last = '\n';
   DWORD got = 0;
@@ -85,21 +118,27 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
 
 bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partly) {
   partly = false;
+  // The system puts each write at the end, but on a network share or under
+  // wine two handles' writes may still meet; the lock keeps them apart. A
+  // file that cannot be locked is written all the same.
+  const HANDLE file = Handle(handle_);
+  const bool locked = Lock(file);
   std::size_t done = 0;
   while (done < bytes.size()) {
     constexpr std::size_t kMost = 1u << 30;
     const std::size_t chunk = bytes.size() - done < kMost ? bytes.size() - done : kMost;
     DWORD written = 0;
     OVERLAPPED at = At(kEndOfFile);
-    const bool wrote = WriteFile(Handle(handle_), bytes.data() + done, static_cast<DWORD>(chunk), &written, &at);
+    const bool wrote = WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, &at);
     if (!wrote || written == 0) {
       reason = ErrorMessage(wrote ? ERROR_DISK_FULL : GetLastError());
       partly = done > 0;
-      return false;
+      break;
     }
     done += written;
   }
-  return true;
+  if (locked) Unlock(file);
+  return done == bytes.size();
 }
 
 bool AppendFile::Sync(std::string& reason) {

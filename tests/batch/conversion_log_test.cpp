@@ -57,6 +57,13 @@ std::string NoticeFor(const std::string& path, const std::string& reason) {
   return "Log:\n" + path + "\ncannot be written: " + reason + "; conversions go on without it";
 }
 
+// The notice for `path`, with a reason in the system's own words.
+bool IsNoticeFor(const std::optional<std::string>& notice, const std::string& path) {
+  const std::string start = "Log:\n" + path + "\ncannot be written: ";
+  const std::string end = "; conversions go on without it";
+  return notice && notice->size() > start.size() + end.size() && notice->starts_with(start) && notice->ends_with(end);
+}
+
 TEST(ConversionLog, WritesEachEntryAsOneExactLine) {
   const std::string report_sha = common::Sha256Hex("report of /data/0309A/A0309001.D/epatemp.txt");
   const std::string data_sha = common::Sha256Hex("data file /out/A0309001.txt");
@@ -219,7 +226,7 @@ TEST(ConversionLog, ALogThatCannotBeOpenedIsANoticeAndChangesNothing) {
     if (!c.reason.empty()) {
       EXPECT_EQ(*notice, NoticeFor(path, c.reason)) << c.name;
     } else {
-      EXPECT_EQ(notice->rfind("Log:\n" + path + "\ncannot be written: ", 0), 0u) << *notice;
+      EXPECT_TRUE(IsNoticeFor(notice, path)) << *notice;
     }
     // Each line is tried, the same reason not told again.
     EXPECT_EQ(log.Append(Written("/data/A.D/epatemp.txt", "/out/A.txt")), std::nullopt) << c.name;
@@ -243,7 +250,7 @@ TEST(ConversionLog, ALogSetReadOnlyIsANoticeAndKeepsItsLines) {
     return notice;
   };
 #if defined(_WIN32)
-  EXPECT_EQ(attempt(), NoticeFor(path, "Access is denied."));
+  EXPECT_TRUE(IsNoticeFor(attempt(), path));
 #else
   if (::geteuid() != 0) {
     EXPECT_EQ(attempt(), NoticeFor(path, "Permission denied"));
@@ -354,15 +361,18 @@ TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
   const std::string path = dir.File("log.jsonl");
   constexpr int kWriters = 4;
   constexpr int kLines = 150;
-  std::vector<std::vector<std::string>> lines(kWriters);
   std::vector<std::vector<ConversionLogEntry>> entries(kWriters);
+  std::map<std::string, int> expected;  // line -> times
+  std::size_t expected_size = 0;
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kLines; ++i) {
       const std::string name = std::to_string(w) + "-" + std::to_string(i);
       auto entry = Written("/data/" + name + ".D/epatemp.txt", "/out/" + name + ".txt");
       const auto length = static_cast<std::size_t>(i % 10 == 0 ? 4000 + i * 37 : i);
       entry.notices = {"Message: " + std::string(length, static_cast<char>('a' + w))};
-      lines[w].push_back(batch::ConversionLogLine(entry, kSource, kTime));
+      const std::string line = batch::ConversionLogLine(entry, kSource, kTime);
+      ++expected[line];
+      expected_size += line.size();
       entries[w].push_back(std::move(entry));
     }
   }
@@ -378,21 +388,18 @@ TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(notices, std::vector<int>(kWriters, 0));
 
-  std::map<std::string, int> expected;
-  for (const auto& writer_lines : lines) {
-    for (const auto& line : writer_lines) ++expected[line];
-  }
-  std::map<std::string, int> found;
   const std::string bytes = ReadBytes(path);
-  ASSERT_FALSE(bytes.empty());
-  ASSERT_EQ(bytes.back(), '\n');
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find('\n', start) + 1;
-    ++found[bytes.substr(start, end - start)];
-    start = end;
+  EXPECT_EQ(bytes.size(), expected_size);
+  int strange = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find('\n', start);
+    const auto found = expected.find(bytes.substr(start, end == std::string::npos ? end : end - start + 1));
+    if (found == expected.end() || found->second-- == 0) {
+      if (++strange == 1) ADD_FAILURE() << "at byte " << start << ": " << bytes.substr(start, 300);
+    }
+    start = end == std::string::npos ? bytes.size() : end + 1;
   }
-  EXPECT_EQ(found, expected);
+  EXPECT_EQ(strange, 0) << "lines not as written";
 }
 
 }  // namespace

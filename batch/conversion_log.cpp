@@ -91,7 +91,7 @@ std::string_view OutcomeWord(ConversionOutcome outcome) {
   return "failed";
 }
 
-ConversionLogSource ThisProcess() { return {common::HostName(), common::AccountName(), CORVANE_VERSION}; }
+ConversionLogSource ThisProgram() { return {common::HostName(), common::AccountName(), CORVANE_VERSION}; }
 
 std::string ConversionLogLine(const ConversionLogEntry& entry, const ConversionLogSource& source, std::int64_t time) {
   std::string line = "{";

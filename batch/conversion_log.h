@@ -81,7 +81,7 @@ struct ConversionLogSource {
 };
 
 // This computer, this process's account and this program's version.
-ConversionLogSource ThisProcess();
+ConversionLogSource ThisProgram();
 
 // The line for `entry` written at `time` (nanoseconds since 1970 UTC),
 // ending in LF.

@@ -14,7 +14,7 @@
 #include "batch/usage.h"
 #include "batch/watch_command.h"
 #include "common/native_path.h"
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "0.0.0"
@@ -54,9 +54,14 @@ int Run(std::vector<std::string> args) {
   // are lost, the conversion goes on.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+#if defined(SIGXFSZ)
+  // A file-size limit fails the write, which says so, rather than killing
+  // the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   // Ctrl-C or a kill ends a batch after the reports in hand, with no
   // temporary file left.
-  common::temporary_files::StopOnInterrupt();
+  common::stop_request::StopAfterWork();
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());
@@ -79,7 +84,7 @@ int Run(std::vector<std::string> args) {
     return batch::UsageError(std::cerr, "unknown command " + command);
   }
   // A stop request is how watch ends: for it, a normal end.
-  if (common::temporary_files::Interrupted() != 0 && command != "watch") common::temporary_files::EndAsInterrupted();
+  if (common::stop_request::Requested() != 0 && command != "watch") common::stop_request::EndAsRequested();
   return status == batch::kExitOk ? Flushed() : status;
 }
 

@@ -17,7 +17,7 @@
 #include "batch/usage.h"
 #include "batch/watch_clock.h"
 #include "common/native_path.h"
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 
 namespace batch {
 
@@ -169,9 +169,10 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::unique_ptr<StatusLine> status = terminal ? std::make_unique<StatusLine>(err, StderrColumns()) : nullptr;
   Progress no_progress_lines(err, false);
   const std::string prefix = DestinationPrefix(destination);
-  ConversionPipeline pipeline(prefix, jobs, status ? status->Lines() : err, no_progress_lines);
+  ConversionPipeline pipeline(prefix, jobs, status ? status->Lines() : err, no_progress_lines,
+                              ReportWatcher::kPipelineOptions);
   SteadyWatchClock clock;
-  const auto stop_requested = [] { return common::temporary_files::Interrupted() != 0; };
+  const auto stop_requested = [] { return common::stop_request::Requested() != 0; };
   ReportWatcher watcher(WatchSettings{folders, prefix, timing.settle}, pipeline, clock, stop_requested);
 
   // What the status line shows; it is redrawn after each look and, during a
@@ -200,13 +201,11 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
 
   LookCounts counts = look();
   if (once) {
-    // What is new or changed must stay so for the settle time; a report
-    // held for the path of another of its data file takes a look or two more.
-    if (!counts.stopped && counts.waiting + counts.held > 0) {
+    // What is new or changed must stay so for the settle time.
+    if (!counts.stopped && counts.waiting > 0) {
       clock.Wait(timing.settle, stop_requested);
       if (!stop_requested()) counts = look();
     }
-    for (int extra = 0; extra < 3 && !counts.stopped && counts.held > 0 && !stop_requested(); ++extra) counts = look();
   } else {
     while (!counts.stopped && !stop_requested()) {
       clock.Wait(timing.interval, stop_requested);

@@ -54,7 +54,7 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
   const bool readable = fd >= 0;
   if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags, 0666);
   if (fd < 0) {
-    reason = raw_file::LastErrorText();
+    reason = raw_file::ErrorText(errno);
     return false;
   }
   struct stat status {};
@@ -95,7 +95,7 @@ bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partl
 
 bool AppendFile::Sync(std::string& reason) {
   if (::fdatasync(Descriptor(handle_)) != 0) {
-    reason = raw_file::LastErrorText();
+    reason = raw_file::ErrorText(errno);
     return false;
   }
   if (folder_.empty()) return true;
@@ -103,7 +103,7 @@ bool AppendFile::Sync(std::string& reason) {
   // systems cannot flush a folder (EINVAL); theirs needs no flush.
   const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0 || (::fsync(folder) != 0 && errno != EINVAL)) {
-    reason = raw_file::LastErrorText();
+    reason = raw_file::ErrorText(errno);
     if (folder >= 0) ::close(folder);
     return false;
   }

@@ -14,20 +14,6 @@ namespace {
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The system's words for a Win32 error, without the line end.
-std::string ErrorMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message(text != nullptr ? text : L"", length);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "Error " + std::to_string(error) : Narrow(message);
-}
-
 // An OVERLAPPED that points at `offset`; both halves all ones mean the end
 // of the file.
 OVERLAPPED At(unsigned long long offset) {
@@ -87,7 +73,7 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesW(system_path.c_str());
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    reason = folder ? raw_file::NotRegularText(true) : ErrorMessage(error);
+    reason = folder ? raw_file::NotRegularText(true) : raw_file::WindowsErrorText(error);
     return false;
   }
   if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -100,7 +86,7 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandle(file, &information) &&
       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    reason = ErrorMessage(ERROR_ACCESS_DENIED);
+    reason = raw_file::WindowsErrorText(ERROR_ACCESS_DENIED);
     CloseHandle(file);
     return false;
   }
@@ -131,7 +117,7 @@ bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partl
     OVERLAPPED at = At(kEndOfFile);
     const bool wrote = WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, &at);
     if (!wrote || written == 0) {
-      reason = ErrorMessage(wrote ? ERROR_DISK_FULL : GetLastError());
+      reason = raw_file::WindowsErrorText(wrote ? ERROR_DISK_FULL : GetLastError());
       partly = done > 0;
       break;
     }
@@ -143,7 +129,7 @@ bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partl
 
 bool AppendFile::Sync(std::string& reason) {
   if (!FlushFileBuffers(Handle(handle_))) {
-    reason = ErrorMessage(GetLastError());
+    reason = raw_file::WindowsErrorText(GetLastError());
     return false;
   }
   return true;

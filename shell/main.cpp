@@ -1,10 +1,10 @@
 // CorvaneConvert: the desktop program, on the windowing backend this build
 // links.
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 #include "platform/desktop.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-  common::temporary_files::RemoveOnInterrupt();
+  common::stop_request::EndAtOnce();
   return platform::RunDesktop(argc, argv, "CorvaneConvert", shell::RunProgram);
 }

@@ -78,7 +78,7 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
       {{"--dest=" + dir.File("out"), good}, 0, ""},
       {{"--dest", dir.File("out"), "--", good}, 0, ""},
       {{"--dest", dir.File("out"), dir.File("missing/epatemp.txt")}, 1,
-       file_error + dir.File("missing/epatemp.txt") + ": No such file or directory\n"},
+       file_error + dir.File("missing/epatemp.txt") + ": " + test_support::NoSuchFolderReason() + "\n"},
       // A destination that does not exist is made, with its parents.
       {{"--dest", dir.File("new/folder"), good}, 0, ""},
       // The same report twice: the second data file replaces the first.

@@ -359,16 +359,16 @@ TEST(ConversionLog, FollowsTheNameOfTheLog) {
 TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
   TempDir dir;
   const std::string path = dir.File("log.jsonl");
-  constexpr int kWriters = 4;
-  constexpr int kLines = 150;
+  constexpr std::size_t kWriters = 4;
+  constexpr std::size_t kLines = 150;
   std::vector<std::vector<ConversionLogEntry>> entries(kWriters);
   std::map<std::string, int> expected;  // line -> times
   std::size_t expected_size = 0;
-  for (int w = 0; w < kWriters; ++w) {
-    for (int i = 0; i < kLines; ++i) {
+  for (std::size_t w = 0; w < kWriters; ++w) {
+    for (std::size_t i = 0; i < kLines; ++i) {
       const std::string name = std::to_string(w) + "-" + std::to_string(i);
       auto entry = Written("/data/" + name + ".D/epatemp.txt", "/out/" + name + ".txt");
-      const auto length = static_cast<std::size_t>(i % 10 == 0 ? 4000 + i * 37 : i);
+      const std::size_t length = i % 10 == 0 ? 4000 + i * 37 : i;
       entry.notices = {"Message: " + std::string(length, static_cast<char>('a' + w))};
       const std::string line = batch::ConversionLogLine(entry, kSource, kTime);
       ++expected[line];
@@ -378,7 +378,7 @@ TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
   }
   std::vector<std::thread> writers;
   std::vector<int> notices(kWriters, 0);
-  for (int w = 0; w < kWriters; ++w) {
+  for (std::size_t w = 0; w < kWriters; ++w) {
     writers.emplace_back([&, w] {
       ConversionLog log = FixedLog(path);
       for (const auto& entry : entries[w]) notices[w] += log.Append(entry).has_value();

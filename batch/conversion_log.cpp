@@ -162,19 +162,17 @@ std::optional<std::string> LogNotices::Failed(const std::string& reason) {
 ConversionLog::ConversionLog(std::string path, ConversionLogSource source, Clock clock)
     : path_(std::move(path)), source_(std::move(source)), clock_(std::move(clock)), notices_(path_) {}
 
-std::optional<std::string> ConversionLog::OpenFile() {
+std::optional<std::string> ConversionLog::Open() {
   std::string reason;
   if (!file_.Open(path_, reason)) return notices_.Failed(reason);
   inside_line_ = file_.EndsInsideLine();
   return std::nullopt;
 }
 
-std::optional<std::string> ConversionLog::Open() { return OpenFile(); }
-
 std::optional<std::string> ConversionLog::Append(const ConversionLogEntry& entry) {
   if (file_.IsOpen() && !file_.StillAt(path_)) file_.Close();
   if (!file_.IsOpen()) {
-    if (auto notice = OpenFile()) return notice;
+    if (auto notice = Open()) return notice;
     if (!file_.IsOpen()) return std::nullopt;  // told before
   }
   // A line cut short is ended first, in the same write, so that this line

@@ -136,8 +136,6 @@ class ConversionLog {
   const std::string& Path() const { return path_; }
 
  private:
-  std::optional<std::string> OpenFile();
-
   std::string path_;
   ConversionLogSource source_;
   Clock clock_;

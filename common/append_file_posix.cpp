@@ -63,8 +63,15 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     ::close(fd);
     return false;
   }
+  // Under the lock, so that a line another writer is adding counts only
+  // once it is whole.
   char last = '\n';
-  ends_inside_line_ = readable && status.st_size > 0 && ::pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n';
+  if (readable) {
+    const bool locked = Lock(fd);
+    if (::fstat(fd, &status) == 0 && status.st_size > 0 && ::pread(fd, &last, 1, status.st_size - 1) != 1) last = '\n';
+    if (locked) ::flock(fd, LOCK_UN);
+  }
+  ends_inside_line_ = last != '\n';
   handle_ = fd;
   folder_ = FolderOf(path);
   return true;

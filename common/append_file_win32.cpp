@@ -90,14 +90,20 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     CloseHandle(file);
     return false;
   }
-  LARGE_INTEGER size{};
+  // Under the lock, so that a line another writer is adding counts only
+  // once it is whole.
   char last = '\n';
-  DWORD got = 0;
-  if (readable && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-    OVERLAPPED at = At(static_cast<unsigned long long>(size.QuadPart - 1));
-    if (!ReadFile(file, &last, 1, &got, &at)) got = 0;
+  if (readable) {
+    const bool locked = Lock(file);
+    LARGE_INTEGER size{};
+    DWORD got = 0;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+      OVERLAPPED at = At(static_cast<unsigned long long>(size.QuadPart - 1));
+      if (!ReadFile(file, &last, 1, &got, &at) || got != 1) last = '\n';
+    }
+    if (locked) Unlock(file);
   }
-  ends_inside_line_ = got == 1 && last != '\n';
+  ends_inside_line_ = last != '\n';
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return true;
 }

@@ -354,8 +354,9 @@ TEST(ConversionLog, FollowsTheNameOfTheLog) {
 #endif
 }
 
-// Each writer stands for a process of its own: its own log, its own open
-// file. Every tenth line is longer than a page.
+// Each writer stands for processes of its own, one after the other: its own
+// log and open file for every ten lines, opened while others write. Every
+// tenth line is longer than a page.
 TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
   TempDir dir;
   const std::string path = dir.File("log.jsonl");
@@ -380,9 +381,11 @@ TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
   std::vector<int> notices(kWriters, 0);
   for (std::size_t w = 0; w < kWriters; ++w) {
     writers.emplace_back([&, w] {
-      ConversionLog log = FixedLog(path);
-      for (const auto& entry : entries[w]) notices[w] += log.Append(entry).has_value();
-      notices[w] += log.Flush().has_value();
+      for (std::size_t first = 0; first < kLines; first += 10) {
+        ConversionLog log = FixedLog(path);
+        for (std::size_t i = first; i < first + 10; ++i) notices[w] += log.Append(entries[w][i]).has_value();
+        notices[w] += log.Flush().has_value();
+      }
     });
   }
   for (auto& writer : writers) writer.join();

@@ -1,5 +1,7 @@
 #include "common/json_text.h"
 
+#include <algorithm>
+
 #include "common/native_path.h"
 
 namespace common {
@@ -19,7 +21,10 @@ void AppendEscape(std::string& out, unsigned code) {
 // and turns each stray byte into the three bytes of U+FFFD.
 std::string ValidUtf8(std::string_view text) { return Narrow(Widen(text)); }
 
-bool IsUtf8(std::string_view text) { return ValidUtf8(text) == text; }
+bool IsUtf8(std::string_view text) {
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  return std::all_of(text.begin(), text.end(), ascii) || ValidUtf8(text) == text;
+}
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';

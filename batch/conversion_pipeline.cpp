@@ -93,6 +93,17 @@ void ConversionPipeline::AddUnreadableFolder(const std::string& folder, const st
   Add(std::move(item));
 }
 
+void ConversionPipeline::AddMessage(const std::string& text) {
+  Item item;
+  item.is_report = false;
+  item.done = true;
+  std::ostringstream line;
+  platform::ConsoleBackend(line).MessageBox(text, common::kMessageCaption, platform::MB_OK);
+  item.message_lines = line.str();
+  item.messages = 1;
+  Add(std::move(item));
+}
+
 void ConversionPipeline::Add(Item item) {
   std::vector<Item> finished;
   {
@@ -246,6 +257,12 @@ std::string ConversionPipeline::Name(Item& item) {
   try {
     const common::StagedFile::Named named = item.staged->Name();
     folder = named.folder;
+    if (DestinationGone()) {
+      // It is back.
+      std::lock_guard lock(destination_mutex_);
+      destination_gone_ = false;
+      destination_told_ = false;
+    }
     if (named.replaced.known) {
       const auto earlier = written_from_.find(named.replaced);
       if (earlier != written_from_.end()) {

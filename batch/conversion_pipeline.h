@@ -86,6 +86,8 @@ class ConversionPipeline {
   void AddReport(const std::string& path);
   // A folder that could not be searched: a "FileError" line in its place.
   void AddUnreadableFolder(const std::string& folder, const std::string& reason);
+  // A notice of the run's own, a "Message" line in its place.
+  void AddMessage(const std::string& text);
   // Waits until every report added is done, its data file on disk under its
   // name, and returns the counts so far. Reports may be added again
   // afterwards.

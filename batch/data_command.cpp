@@ -1,7 +1,5 @@
 #include "batch/data_command.h"
 
-#include <filesystem>
-
 #include "batch/arguments.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/destination.h"
@@ -9,9 +7,9 @@
 #include "batch/progress.h"
 #include "batch/up_to_date.h"
 #include "batch/usage.h"
-#include "common/native_path.h"
 #include "common/stop_request.h"
 #include "data_conv/find_reports.h"
+#include "data_conv/report_name.h"
 
 namespace batch {
 
@@ -65,20 +63,27 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   Progress progress_lines(err, progress);
   ConversionPipeline pipeline(DestinationPrefix(destination), jobs, err, progress_lines);
   const bool changed_only = parsed.flags.count("--changed") != 0;
-  // A stop request ends the search; what is in hand is finished.
+  // A stop request, or a destination that went away, ends the search; what
+  // is in hand is finished.
+  long long found = 0;
+  long long unreadable = 0;
   auto convert = [&](const std::string& path) {
+    ++found;
     if (!changed_only || !DataFileIsNewer(pipeline.DataFileFor(path), path)) pipeline.AddReport(path);
-    return common::stop_request::Requested() == 0;
+    return common::stop_request::Requested() == 0 && !pipeline.DestinationGone();
   };
   auto unreadable_folder = [&](const std::string& folder, const std::string& reason) {
+    ++unreadable;
     pipeline.AddUnreadableFolder(folder, reason);
   };
   for (const std::string& path : paths) {
-    std::error_code error;
-    const bool go_on = std::filesystem::is_directory(common::ToPath(path), error)
-                           ? data_conv::FindReports(path, convert, unreadable_folder)
-                           : convert(path);
-    if (!go_on) break;
+    const long long found_before = found;
+    const long long unreadable_before = unreadable;
+    if (!data_conv::ForEachReport(path, convert, unreadable_folder)) break;
+    // A folder without a report is most likely not the one meant.
+    if (found == found_before && unreadable == unreadable_before) {
+      pipeline.AddMessage("no report (" + std::string(data_conv::kReportFileName) + ") found under " + path);
+    }
   }
   const ConversionTotals totals = pipeline.Finish();
   progress_lines.Summary(totals.reports, totals.data_files_written, totals.reports_with_notices);

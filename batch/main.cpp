@@ -16,6 +16,7 @@
 #include "batch/watch_command.h"
 #include "common/native_path.h"
 #include "common/stop_request.h"
+#include "platform/console/console_backend.h"
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "0.0.0"
@@ -64,6 +65,8 @@ int Run(std::vector<std::string> args) {
   // the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  // A name on a terminal shows its control characters, never does what they say.
+  platform::ConsoleBackend::EscapeControlCharacters(batch::StderrIsTerminal());
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());

@@ -21,6 +21,8 @@ std::string LastErrorText();
 bool LastErrorIsInUse();
 // Whether the last failure was a file or folder that is not there.
 bool LastErrorIsMissing();
+// Whether the last failure was a refusal for want of rights.
+bool LastErrorIsDenied();
 // The system's words for a POSIX error number (errno).
 std::string ErrorText(int error);
 // The system's words for an error std::filesystem gave.
@@ -121,6 +123,8 @@ bool FlushFolder(const std::string& folder);
 // already. On Windows the move is written through before it returns.
 bool Rename(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
+// Makes the folder `path` with the folders above it that are missing.
+bool MakeFolders(const std::string& path);
 // Removes the file at `path`, without allocating on POSIX: safe inside a
 // signal handler.
 void RemoveInHandler(const char* path) noexcept;

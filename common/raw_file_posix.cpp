@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -82,6 +83,8 @@ std::string LastErrorText() { return t_reason != nullptr ? std::string(t_reason)
 bool LastErrorIsInUse() { return false; }
 
 bool LastErrorIsMissing() { return t_reason == nullptr && t_error == ENOENT; }
+
+bool LastErrorIsDenied() { return t_reason == nullptr && (t_error == EACCES || t_error == EPERM); }
 
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
@@ -288,6 +291,12 @@ bool FlushFolder(const std::string& folder) {
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0 || Fail(); }
 
 void Remove(const std::string& path) { ::unlink(path.c_str()); }
+
+bool MakeFolders(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return !error || Fail(error.value());
+}
 
 void RemoveInHandler(const char* path) noexcept { ::unlink(path); }
 

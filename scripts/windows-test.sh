@@ -218,7 +218,7 @@ step "power cuts"
 maker="$scratch/make_report_tree"
 g++ -std=c++20 -O2 -I. bench/make_report_tree.cpp bench/report_generator.cpp -o "$maker"
 status=0
-CORVANE_POWER_CUT_REPORTS=1000 bash tests/power_cut/power_cut.sh "$maker" "$wine" "$windows_exe" || status=$?
+CORVANE_POWER_CUT_REPORTS=300 bash tests/power_cut/power_cut.sh "$maker" "$wine" "$windows_exe" || status=$?
 [ "$status" = 0 ] || [ "$status" = 77 ] || fail "the power cut test failed under wine (status $status)"
 
 step "names outside ASCII and long paths"

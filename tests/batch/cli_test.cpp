@@ -110,8 +110,7 @@ TEST(Cli, ReportsThroughItsExitStatus) {
   const auto limited = Shell("ulimit -f 1; " + Q(kCli) + " data --dest " + Q(dir.File("small")) + " " +
                              Q(dir.File("big.D/epatemp.txt")));
   EXPECT_EQ(limited.status, 1);
-  EXPECT_EQ(limited.output, "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
-                                dir.File("small") + "/big.txt: File too large\n");
+  EXPECT_EQ(limited.output, test_support::FileErrorLine(dir.File("small") + "/big.txt", "File too large"));
   const auto version = Shell(Q(kCli) + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("corvane-convert ", 0), 0u);

@@ -10,6 +10,7 @@
 #include "batch/report_watcher.h"
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
+#include "tests/support/file_error_line.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,8 +46,7 @@ TEST(ConversionPipeline, ADestinationThatGoesAwayIsToldOnceAndEndsTheRun) {
     for (int i = 1; i < 40; ++i) run.pipeline.AddReport(dir.File("S" + std::to_string(i) + ".D/epatemp.txt"));
     const batch::ConversionTotals totals = run.pipeline.Finish();
     EXPECT_TRUE(run.pipeline.DestinationGone());
-    EXPECT_EQ(run.Lines(), "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
-                               run.out + ": " + test_support::NoSuchFileReason() + "\n")
+    EXPECT_EQ(run.Lines(), test_support::FileErrorLine(run.out, test_support::NoSuchFileReason()))
         << jobs;
     EXPECT_EQ(totals.messages, 1) << jobs;
     EXPECT_EQ(totals.data_files_written, 1) << jobs;
@@ -66,8 +66,7 @@ TEST(ConversionPipeline, AWatchWaitsForAGoneDestinationAndGoesOnWhenItIsBack) {
   run.pipeline.AddReport(dir.File("A.D/epatemp.txt"));
   run.pipeline.AddReport(dir.File("B.D/epatemp.txt"));
   run.pipeline.Finish();
-  EXPECT_EQ(run.Lines(), "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
-                             run.out + ": " + test_support::NoSuchFileReason() + "\n");
+  EXPECT_EQ(run.Lines(), test_support::FileErrorLine(run.out, test_support::NoSuchFileReason()));
   run.pipeline.AddReport(dir.File("A.D/epatemp.txt"));
   run.pipeline.Finish();
   EXPECT_EQ(run.Lines(), "");  // still gone: said once

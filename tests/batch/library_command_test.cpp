@@ -129,7 +129,7 @@ TEST(LibraryCommand, DerivesANameOnlyInAMethodFolderAndReplacesOnlyAPcLibrary) {
   WriteBytes(dir.File("Methods/All.txt"), "notes the lab keeps\r\n");
   const Outcome outcome = RunLibrary({library});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, kFileErrorLine + dir.File("Methods/All.txt") + ": it is not a PC library\n");
+  EXPECT_EQ(outcome.err, FileErrorLine(dir.File("Methods/All.txt"), "it is not a PC library"));
   EXPECT_EQ(ReadBytes(dir.File("Methods/All.txt")), "notes the lab keeps\r\n");
 }
 

@@ -151,8 +151,8 @@ TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
             "corvane-convert: --dest is given twice\nTry 'corvane-convert --help'.\n");
   const auto help = RunData({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH..."), std::string::npos);
-  for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--  ", "--help"}) {
+  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--log FILE] [--] PATH..."), std::string::npos);
+  for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--log FILE", "--  ", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

@@ -80,13 +80,13 @@ void AppendNotices(std::string& out, const std::vector<std::string>& notices) {
 
 }  // namespace
 
-std::string_view OutcomeWord(ConversionOutcome outcome) {
+std::string_view OutcomeWord(data_conv::ReportOutcome outcome) {
   switch (outcome) {
-    case ConversionOutcome::kWritten: return "written";
-    case ConversionOutcome::kNotValid: return "not valid";
-    case ConversionOutcome::kEndedEarly: return "ended early";
-    case ConversionOutcome::kInUse: return "in use";
-    case ConversionOutcome::kFailed: return "failed";
+    case data_conv::ReportOutcome::kWritten: return "written";
+    case data_conv::ReportOutcome::kNotValid: return "not valid";
+    case data_conv::ReportOutcome::kEndedEarly: return "ended early";
+    case data_conv::ReportOutcome::kInUse: return "in use";
+    case data_conv::ReportOutcome::kFailed: return "failed";
   }
   return "failed";
 }

@@ -44,19 +44,12 @@
 
 #include "common/append_file.h"
 #include "common/utc_time.h"
+#include "data_conv/report_outcome.h"
 
 namespace batch {
 
-enum class ConversionOutcome {
-  kWritten,     // the data file was written
-  kNotValid,    // the report is not one
-  kEndedEarly,  // the report ended before its table did
-  kInUse,       // another program has the report or the data file open
-  kFailed,      // the report could not be read or the data file written
-};
-
 // The outcome's word in a line.
-std::string_view OutcomeWord(ConversionOutcome outcome);
+std::string_view OutcomeWord(data_conv::ReportOutcome outcome);
 
 struct ConversionLogEntry {
   struct DataFile {
@@ -69,7 +62,7 @@ struct ConversionLogEntry {
   std::optional<std::int64_t> report_mtime;  // nanoseconds since 1970 UTC
   std::optional<std::string> report_sha256;  // 64 lower-case hex digits
   std::optional<DataFile> data_file;         // none when none was written
-  ConversionOutcome outcome = ConversionOutcome::kWritten;
+  data_conv::ReportOutcome outcome = data_conv::ReportOutcome::kWritten;
   std::vector<std::string> notices;  // each line as printed, without line end
 };
 

@@ -1,6 +1,9 @@
 #include "batch/data_command.h"
 
+#include <optional>
+
 #include "batch/arguments.h"
+#include "batch/conversion_log.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/destination.h"
 #include "batch/jobs.h"
@@ -16,7 +19,7 @@ namespace batch {
 namespace {
 
 constexpr const char* kDataHelp =
-    "Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH...\n"
+    "Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--log FILE] [--] PATH...\n"
     "\n"
     "Converts report files (epatemp.txt) into data files in DIR, one per report,\n"
     "named after the report's data folder. Each PATH is a report file, or a folder\n"
@@ -36,7 +39,10 @@ constexpr const char* kDataHelp =
     "  --jobs N     convert on N threads (default: the number of cores, at most 4);\n"
     "               the results and messages are the same for every N\n"
     "  --changed    pass over the reports whose data file in DIR is newer than\n"
-    "               the report: convert only what is new or changed\n"
+    "               the report and whole: convert only what is new or changed\n"
+    "  --log FILE   add one line per report converted to the conversion log FILE\n"
+    "               (JSON lines: which report became which data file, when, the\n"
+    "               SHA-256 of both, the outcome and the notices)\n"
     "  --           the arguments after it are paths, even if they begin with -\n"
     "  --help       show this help\n";
 
@@ -44,7 +50,7 @@ constexpr const char* kDataHelp =
 
 int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
   const Arguments parsed =
-      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", kJobsWanted}}, {"--changed"});
+      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", kJobsWanted}, {"--log", "a file"}}, {"--changed"});
   if (parsed.help) {
     out << kDataHelp;
     return kExitOk;
@@ -62,6 +68,10 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
   Progress progress_lines(err, progress);
   ConversionPipeline pipeline(DestinationPrefix(destination), jobs, err, progress_lines);
+  std::optional<ConversionLog> log;
+  if (const auto given = parsed.values.find("--log"); given != parsed.values.end()) {
+    OpenLog(log, pipeline.FullPath(given->second), pipeline);
+  }
   const bool changed_only = parsed.flags.count("--changed") != 0;
   // A stop request, or a destination that went away, ends the search; what
   // is in hand is finished.

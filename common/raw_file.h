@@ -40,11 +40,6 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// Opens a regular file for reading: a descriptor, or kInvalid. Anything but
-// a regular file (a folder, a pipe, a device) is refused without blocking.
-// On Windows the open denies others write access for as long as the file is
-// open, so that a file another program is still writing counts as in use.
-int OpenForReading(const std::string& path, FileId* id = nullptr);
 // Creates `path` for writing only if no file of that name exists; kInvalid
 // otherwise, with `exists` telling whether that was the reason.
 int CreateNew(const std::string& path, bool& exists);
@@ -68,6 +63,13 @@ struct Attributes {
   long long modified = 0;  // last change of the content, in nanoseconds since 1970
   FileId id;               // where the call tells it (POSIX always)
 };
+// Opens a regular file for reading: a descriptor, or kInvalid. Anything but
+// a regular file (a folder, a pipe, a device) is refused without blocking.
+// On Windows the open denies others write access for as long as the file is
+// open, so that a file another program is still writing counts as in use.
+// `opened`, when given, gets the file's identity, size and modification time.
+int OpenForReading(const std::string& path, Attributes* opened = nullptr);
+
 // Why a file that is no regular file cannot be read or replaced: "Is a
 // directory" for a folder, else "Not a regular file".
 std::string NotRegularText(bool folder);

@@ -88,7 +88,7 @@ bool LastErrorIsDenied() { return t_reason == nullptr && (t_error == EACCES || t
 
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
-int OpenForReading(const std::string& path, FileId* id) {
+int OpenForReading(const std::string& path, Attributes* opened) {
   // Not blocking: a pipe without a writer would wait for one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return FailInvalid(errno);
@@ -101,7 +101,7 @@ int OpenForReading(const std::string& path, FileId* id) {
     t_reason = kNotRegular;
     return kInvalid;
   }
-  if (id != nullptr) *id = IdFrom(status);
+  if (opened != nullptr) *opened = AttributesFrom(status);
   return fd;
 }
 

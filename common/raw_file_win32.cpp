@@ -118,7 +118,7 @@ bool LastErrorIsDenied() { return t_kind == Kind::kWindows && t_windows == ERROR
 
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
-int OpenForReading(const std::string& path, FileId* id) {
+int OpenForReading(const std::string& path, Attributes* opened) {
   // Others may go on reading, and may delete or rename the file, but not
   // write it while it is read: a report being written is in use.
   HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -136,7 +136,16 @@ int OpenForReading(const std::string& path, FileId* id) {
     CloseHandle(handle);
     return (folder ? FailErrno(EISDIR) : FailOwn(kNotRegular)), kInvalid;
   }
-  if (id != nullptr) *id = IdFrom(info);
+  if (opened != nullptr) {
+    *opened = Attributes{};
+    opened->exists = true;
+    opened->regular = true;
+    opened->mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    opened->size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
+                                          info.nFileSizeLow);
+    opened->modified = NanosecondsOf(info.ftLastWriteTime);
+    opened->id = IdFrom(info);
+  }
   return FdOf(handle);
 }
 

@@ -7,10 +7,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "batch/data_command.h"
+#include "common/json_text.h"
 #include "common/sha256.h"
 #include "platform/console/console_backend.h"
+#include "tests/batch/report_files.h"
+#include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,7 +32,7 @@ using namespace std::string_literals;
 
 using batch::ConversionLog;
 using batch::ConversionLogEntry;
-using batch::ConversionOutcome;
+using ConversionOutcome = data_conv::ReportOutcome;
 using test_support::ReadBytes;
 using test_support::TempDir;
 using test_support::WriteBytes;
@@ -402,6 +407,67 @@ TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
     start = end == std::string::npos ? bytes.size() : end + 1;
   }
   EXPECT_EQ(strange, 0) << "lines not as written";
+}
+
+}  // namespace
+
+namespace {
+
+// The log of a data run, field by field against the files themselves.
+TEST(ConversionLogOfARun, TellsWhichReportBecameWhichDataFile) {
+  test_support::TempDir dir;
+  batch_test::Put(dir, "seq/A.D/epatemp.txt", report_builder::TypicalReport(2));
+  batch_test::Put(dir, "seq/B.D/epatemp.txt", "not a report\n");
+  const std::string log_path = dir.File("log/conversions.jsonl");
+  std::filesystem::create_directories(dir.Path() / "log");
+  test_support::WriteBytes(log_path, "{\"earlier\":true}\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = batch::RunDataCommand(
+      {"--log", log_path, "--dest", dir.File("out"), dir.File("seq"), dir.File("missing/epatemp.txt")}, out, err, false);
+  EXPECT_EQ(status, 1);
+  const std::string log = test_support::ReadBytes(log_path);
+  // Lines are only ever added.
+  ASSERT_EQ(log.rfind("{\"earlier\":true}\n", 0), 0u);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = log.find('\n', start);
+    lines.push_back(log.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  // The log holds full paths in this system's own form.
+  const auto quoted = [](const std::string& path) {
+    std::string text;
+    common::AppendJsonString(text, std::filesystem::path(path).make_preferred().string());
+    return text;
+  };
+  const auto report_fields = [&](const std::string& report) {
+    const std::string bytes = test_support::ReadBytes(report);
+    return "\"report\":{\"path\":" + quoted(report) + ",\"size\":" + std::to_string(bytes.size()) + ",\"mtime\":\"";
+  };
+  for (const auto& [index, report, data_file, outcome] :
+       {std::tuple{1, dir.File("seq/A.D/epatemp.txt"), dir.File("out/A.txt"), "written"},
+        std::tuple{2, dir.File("seq/B.D/epatemp.txt"), dir.File("out/B.txt"), "not valid"}}) {
+    const std::string& line = lines[static_cast<std::size_t>(index)];
+    EXPECT_NE(line.find(report_fields(report)), std::string::npos) << line;
+    EXPECT_NE(line.find("\"sha256\":\"" + common::Sha256Hex(test_support::ReadBytes(report)) + "\"},"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("\"data_file\":{\"path\":" + quoted(data_file) + ",\"sha256\":\"" +
+                        common::Sha256Hex(test_support::ReadBytes(data_file)) + "\"}"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(std::string("\"outcome\":\"") + outcome + "\""), std::string::npos) << line;
+  }
+  std::string notice;
+  common::AppendJsonString(notice, "Message: File: " + dir.File("seq") + batch_test::kSep + "B.D" + batch_test::kSep +
+                                       "epatemp.txt not valid");
+  EXPECT_NE(lines[2].find("\"notices\":[" + notice + "]"), std::string::npos) << lines[2];
+  // A report that could not be read: nothing of it is known, no data file.
+  EXPECT_NE(lines[3].find("\"size\":null,\"mtime\":null,\"sha256\":null},\"data_file\":null,\"outcome\":\"failed\""),
+            std::string::npos)
+      << lines[3];
 }
 
 }  // namespace

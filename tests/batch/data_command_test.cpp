@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/console/console_backend.h"
+#include "platform/console/printed_text.h"
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/file_error_line.h"
@@ -150,8 +150,8 @@ TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
             "corvane-convert: --dest is given twice\nTry 'corvane-convert --help'.\n");
   const auto help = RunData({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH..."), std::string::npos);
-  for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--  ", "--help"}) {
+  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--log FILE] [--] PATH..."), std::string::npos);
+  for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--log FILE", "--  ", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -270,9 +270,9 @@ TEST(DataCommand, ShowsControlCharactersOfNamesOnATerminal) {
   const std::string report = dir.File("esc\x1b[31mred\x07.D/epatemp.txt");
   const std::vector<std::string> args = {"--dest", dir.File("out"), report};
   EXPECT_EQ(RunData(args).err, "Message: File: " + report + " not valid\n");
-  platform::ConsoleBackend::EscapeControlCharacters(true);
+  platform::EscapeControlCharacters(true);
   const auto shown = RunData(args, true);
-  platform::ConsoleBackend::EscapeControlCharacters(false);
+  platform::EscapeControlCharacters(false);
   const std::string escaped = dir.File("esc\\x1B[31mred\\x07.D/epatemp.txt");
   EXPECT_NE(shown.err.find("[1] " + escaped + "\n"), std::string::npos) << shown.err;
   EXPECT_NE(shown.err.find("Message: File: " + escaped + " not valid\n"), std::string::npos) << shown.err;

@@ -34,13 +34,27 @@ bool ToStandardHandle(DWORD which, const std::wstring& text) {
   return GetFileType(handle) != FILE_TYPE_UNKNOWN && WriteBytes(handle, win32::Narrow(text));
 }
 
+// The lines of each paragraph joined, for a box that wraps them to its own
+// width; blank lines and indented lines (a list of options) stay.
+std::string Unwrapped(const std::string& text) {
+  std::string joined = text;
+  for (std::size_t i = 1; i + 1 < joined.size(); ++i) {
+    if (joined[i] == '\n' && joined[i - 1] != '\n' && joined[i + 1] != '\n' && joined[i + 1] != ' ') joined[i] = ' ';
+  }
+  return joined;
+}
+
+// The console of the program that started this one. Windows gives a GUI
+// program none; wine gives it that one already (and AttachConsole then says
+// access denied).
 bool ToParentConsole(const std::wstring& text) {
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  const bool attached = AttachConsole(ATTACH_PARENT_PROCESS) != FALSE;
+  if (!attached && GetLastError() != ERROR_ACCESS_DENIED) return false;
   const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
   const bool written = console != INVALID_HANDLE_VALUE && WriteToConsole(console, text);
   if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
-  FreeConsole();
+  if (attached) FreeConsole();
   return written;
 }
 
@@ -50,7 +64,8 @@ bool ShowCommandLineText(const std::string& title, const std::string& text, bool
   const std::wstring wide = win32::WithCrLf(text);
   if (ToStandardHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, wide) || ToParentConsole(wide)) return true;
   const UINT icon = error ? MB_ICONERROR : MB_ICONINFORMATION;
-  return MessageBoxW(nullptr, wide.c_str(), win32::Widen(title).c_str(), MB_OK | icon | MB_SETFOREGROUND) != 0;
+  return MessageBoxW(nullptr, win32::WithCrLf(Unwrapped(text)).c_str(), win32::Widen(title).c_str(),
+                     MB_OK | icon | MB_SETFOREGROUND) != 0;
 }
 
 }  // namespace platform

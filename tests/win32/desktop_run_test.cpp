@@ -388,7 +388,8 @@ TEST(DesktopProgramCommandLine, AnswersOnRedirectedHandles) {
 }
 
 // Typed into cmd.exe or PowerShell, where a GUI program has no console of
-// its own: the text goes to the console of the program that started it.
+// its own and no standard handles it can use: the text goes to the console
+// of the program that started it.
 TEST(DesktopProgramCommandLine, WritesToTheConsoleOfWhatStartedIt) {
   const std::wstring program = DesktopProgramPath();
   ASSERT_FALSE(program.empty());
@@ -397,7 +398,8 @@ TEST(DesktopProgramCommandLine, WritesToTheConsoleOfWhatStartedIt) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FreeConsole();
   ASSERT_TRUE(AllocConsole());
-  Desktop desktop(program, L"--version");
+  const StandardHandles none;
+  Desktop desktop(program, L"--version", &none);
   ASSERT_TRUE(desktop.Started());
   EXPECT_EQ(desktop.WaitForExit(), 0U);
   EXPECT_NE(ConsoleText().find("CorvaneConvert " CORVANE_VERSION "\n"), std::string::npos) << ConsoleText();
@@ -408,7 +410,7 @@ TEST(DesktopProgramCommandLine, WritesToTheConsoleOfWhatStartedIt) {
 }
 
 // Started from Explorer or a shortcut, with neither handles nor a console:
-// the text is shown in a box.
+// the text is shown in a box, which wraps each paragraph itself.
 TEST(DesktopProgramCommandLine, ShowsABoxWithoutHandlesOrConsole) {
   const std::wstring program = DesktopProgramPath();
   ASSERT_FALSE(program.empty());
@@ -418,7 +420,8 @@ TEST(DesktopProgramCommandLine, ShowsABoxWithoutHandlesOrConsole) {
     DWORD code;
     std::string text_start;
   } cases[] = {
-      {L"--help", 0, "Usage: CorvaneConvert [--help | --version]\n"},
+      {L"--help", 0, "Usage: CorvaneConvert [--help | --version]\n\nOpens the main menu, from which reports (epatemp.txt) "
+                     "are converted into data files for Corvane4. Other"},
       {L"--bogus", 2, "CorvaneConvert: unknown option --bogus\n\nUsage: CorvaneConvert"},
   };
   for (const auto& run : cases) {

@@ -149,18 +149,20 @@ int Ink(HFONT font, const std::wstring& text) {
   info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ previous_bitmap = SelectObject(memory, bitmap);
-  PatBlt(memory, 0, 0, width, height, WHITENESS);
-  SetTextColor(memory, RGB(0, 0, 0));
-  SetBkMode(memory, TRANSPARENT);
-  TextOutW(memory, 4, 4, text.c_str(), static_cast<int>(text.size()));
-  GdiFlush();
   int ink = 0;
-  const auto* pixel = static_cast<const unsigned int*>(bits);
-  for (int i = 0; i < width * height; ++i) ink += (pixel[i] & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
-  SelectObject(memory, previous_bitmap);
+  if (bitmap != nullptr && bits != nullptr) {
+    const HGDIOBJ previous_bitmap = SelectObject(memory, bitmap);
+    PatBlt(memory, 0, 0, width, height, WHITENESS);
+    SetTextColor(memory, RGB(0, 0, 0));
+    SetBkMode(memory, TRANSPARENT);
+    TextOutW(memory, 4, 4, text.c_str(), static_cast<int>(text.size()));
+    GdiFlush();
+    const auto* pixel = static_cast<const unsigned int*>(bits);
+    for (int i = 0; i < width * height; ++i) ink += (pixel[i] & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    SelectObject(memory, previous_bitmap);
+    DeleteObject(bitmap);
+  }
   SelectObject(memory, previous_font);
-  DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return ink;

@@ -2,8 +2,19 @@
 // exactly as a one-by-one conversion gives it: message lines and progress in
 // the order the reports were added, and of two reports writing the same data
 // file, the later one's file is the one left, with a line that says so.
+//
+// Data files are written in groups: each is written without its name, one
+// flush of the file system makes the whole group durable, then the files get
+// their names in order and the folders holding the names are flushed. So a
+// power cut at any moment leaves every data file whole (old, new, or absent
+// where it was new), and a report counts as done only once its data file is
+// on disk under its name. A group is named once it holds kGroupFiles files or
+// kGroupBytes bytes, once its oldest file waited kGroupAge, or once nothing
+// else is left to do.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,14 +27,22 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/progress.h"
-#include "batch/written_files.h"
+#include "common/full_path.h"
+#include "common/raw_file.h"
+#include "common/text_file_writer.h"
 #include "data_conv/data_conv_record.h"
+#include "data_conv/report_outcome.h"
 #include "platform/console/console_backend.h"
 
 namespace batch {
+
+inline constexpr std::size_t kGroupFiles = 128;
+inline constexpr std::size_t kGroupBytes = 32u << 20;
+inline constexpr std::chrono::milliseconds kGroupAge{1000};
 
 struct ConversionTotals {
   long long reports = 0;
@@ -32,10 +51,33 @@ struct ConversionTotals {
   long long messages = 0;
 };
 
+// What became of one report, told once its data file is on disk (or its
+// conversion failed), in order, before its lines are written out.
+struct ReportResult {
+  std::string path;       // as given
+  std::string data_file;  // where its data file goes, as the lines name it
+  data_conv::ReportOutcome outcome = data_conv::ReportOutcome::kFailed;
+  // The message lines it gives, and how many; the handler may change both.
+  std::string lines;
+  long long messages = 0;
+};
+
+struct PipelineOptions {
+  // The data file a report wrote earlier in the run and now writes again
+  // gets the line for a replaced data file too (a report given twice);
+  // `watch`, which converts a changed report again, turns this off.
+  bool tell_same_report = true;
+  // When the destination folder itself goes away, one line says so and the
+  // reports not begun are passed over (data); otherwise the reports go on
+  // failing without a line each until it is back (watch).
+  bool stop_when_destination_gone = true;
+};
+
 class ConversionPipeline {
  public:
   // `destination` ends in a separator; `workers` is at least 1.
-  ConversionPipeline(std::string destination, unsigned workers, std::ostream& err, Progress& progress);
+  ConversionPipeline(std::string destination, unsigned workers, std::ostream& err, Progress& progress,
+                     PipelineOptions options = {});
   ~ConversionPipeline();
   ConversionPipeline(const ConversionPipeline&) = delete;
   ConversionPipeline& operator=(const ConversionPipeline&) = delete;
@@ -44,24 +86,23 @@ class ConversionPipeline {
   void AddReport(const std::string& path);
   // A folder that could not be searched: a "FileError" line in its place.
   void AddUnreadableFolder(const std::string& folder, const std::string& reason);
-  // Waits for every report and returns the counts so far. Reports may be
-  // added again afterwards.
+  // Waits until every report added is done, its data file on disk under its
+  // name, and returns the counts so far. Reports may be added again
+  // afterwards.
   ConversionTotals Finish();
+
+  // Called with each report's result, on the thread that adds reports.
+  void OnResult(std::function<void(ReportResult&)> handler) { on_result_ = std::move(handler); }
+
+  // True once the destination folder went away during the run (and, for
+  // watch, until it is back).
+  bool DestinationGone() const;
 
   // The path without "." and ".." steps, from the root: data files are named
   // from it.
-  std::string FullPath(const std::string& path) const;
+  std::string FullPath(const std::string& path) const { return full_paths_.Of(path); }
   // The data file a report's conversion writes, as the message lines name it.
   std::string DataFileFor(const std::string& path) const;
-
-  // Tells, for a report whose data file was just written, which other report
-  // (as given) wrote the file it replaced earlier in this run, if one did.
-  // Called in order, on the thread that adds reports.
-  using EarlierWriter = std::function<std::optional<std::string>(const std::string& path)>;
-  // Replaces the pipeline's own list of the data files written, which holds
-  // every path of the run, by the caller's knowledge. Data files are then
-  // always replaced as files the user had.
-  void SetEarlierWriter(EarlierWriter earlier_writer) { earlier_writer_ = std::move(earlier_writer); }
 
  private:
   struct Item {
@@ -71,58 +112,82 @@ class ConversionPipeline {
     std::string full_path;  // absolute and normal: the data file is named from it
     std::string data_file;  // where its data file goes, as the messages name it
     // The data file, case folded: output names that differ only in case may
-    // be one file on Windows.
+    // be one file, and such reports are converted one after the other.
     std::string output_key;
     bool done = false;
-    bool wrote = false;  // its data file was written
+    bool passed_over = false;  // not converted: a stop, or the destination gone
+    std::optional<common::StagedFile> staged;  // written, awaiting its name
+    data_conv::ReportOutcome outcome = data_conv::ReportOutcome::kFailed;
     std::string message_lines;
     long long messages = 0;
   };
 
+  struct FileIdHash {
+    std::size_t operator()(const common::raw_file::FileId& id) const {
+      return std::hash<unsigned long long>()(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
+    }
+  };
+
   void Add(Item item);
   void Work();
-  // Converts one report with the given record and backend; `replaces_own`:
-  // its data file was written earlier in this run.
-  static void Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui, std::ostringstream& lines,
-                      Item& item, bool replaces_own);
-  // Takes the finished items off the head of the queue, adding their lines
-  // to `text`; lock held.
-  void EmitFinished(std::string& text);
-  // Writes lines out; lock not held (only the caller's thread writes).
-  void Write(const std::string& text);
-  // Notes a report's data file as written, with the line that says so when
-  // it replaces one written earlier in this run; lock held.
-  void NoteWritten(Item& item);
-  // Whether the data file was written earlier in this run by the pipeline
-  // itself; lock held.
-  bool ReplacesOwn(const std::string& output_key) const;
-  // The line that says a data file replaces one written from `earlier`.
-  static void AddReplacementLine(Item& item, const std::string& earlier);
+  // Converts one report with the given record and backend, staging its data
+  // file; no lock held.
+  void Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui, std::ostringstream& lines,
+               Item& item);
+  // Whether the group should be named now; lock held.
+  bool GroupDue() const;
+  // Makes the group durable and names it, in order; lock held on entry and
+  // exit, released while working. One group at a time.
+  void CommitGroup(std::unique_lock<std::mutex>& lock);
+  // Names one staged data file, noting it as written by its report: the
+  // folder now holding its name, or nothing when it failed.
+  std::string Name(Item& item);
+  // Notes that the destination went away, with the one line that says so
+  // in the item's place; true when it has.
+  bool CheckDestination(Item& item);
+  // Takes the finished items off the head of the queue; lock held.
+  void TakeFinished(std::vector<Item>& finished);
+  // Tells each finished item's result and writes its lines out; lock not
+  // held (only the caller's thread does this).
+  void Report(std::vector<Item>& finished);
+  // The item's place in the queue; lock held.
+  Item& At(std::uint64_t index) { return items_[static_cast<std::size_t>(index - items_.front().index)]; }
 
   const std::string destination_;
-  const std::string working_folder_;  // empty when unknown
+  const PipelineOptions options_;
+  const common::FullPaths full_paths_;
   const std::size_t max_queued_;  // items added and not yet written out
   std::ostream& err_;
   Progress& progress_;
   ConversionTotals totals_;
-  // The data files written so far in this run and the report each came
-  // from, as given. Reports with the same data file are converted one after
-  // the other, in order, each noted when done, so the one converting now
-  // finds the last before it here.
-  WrittenFiles written_from_;
-  EarlierWriter earlier_writer_;  // when set, in place of written_from_
+  std::function<void(ReportResult&)> on_result_;
+
+  // Which report each data file written in this run came from, by the
+  // file's identity: a data file replaced is one this run wrote only when
+  // the file it takes the place of is here, whatever its name. Touched by
+  // the one thread naming a group.
+  std::unordered_map<common::raw_file::FileId, std::string, FileIdHash> written_from_;
+  std::mutex destination_mutex_;
+  std::atomic<bool> destination_gone_{false};
+  bool destination_told_ = false;  // the line for it was given; destination_mutex_ held
 
   // Used with one worker only: everything happens on the caller's thread.
   std::unique_ptr<data_conv::DataConvRecord> own_record_;
   std::ostringstream own_lines_;
   std::unique_ptr<platform::ConsoleBackend> own_ui_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable work_added_;  // wakes the workers
   std::condition_variable head_done_;   // wakes the caller
-  std::deque<Item> items_;           // added and not yet written out, in order
-  std::size_t next_to_start_ = 0;    // position in items_ of the next to convert
-  std::multiset<std::string> busy_;  // output keys being converted now
+  std::deque<Item> items_;            // added and not yet written out, in order
+  std::size_t next_to_start_ = 0;     // position in items_ of the next to convert
+  std::multiset<std::string> busy_;   // output keys being converted now
+  std::size_t converting_ = 0;        // reports being converted now
+  std::vector<std::uint64_t> group_;  // items whose data files await their names
+  std::size_t group_bytes_ = 0;
+  std::chrono::steady_clock::time_point group_started_;
+  bool committing_ = false;
+  bool finishing_ = false;  // the caller waits for everything
   std::uint64_t next_index_ = 0;
   bool closing_ = false;
   std::vector<std::thread> workers_;

@@ -10,7 +10,7 @@
 #include "batch/up_to_date.h"
 #include "batch/usage.h"
 #include "common/native_path.h"
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 #include "data_conv/find_reports.h"
 
 namespace batch {
@@ -68,7 +68,7 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   // A stop request ends the search; what is in hand is finished.
   auto convert = [&](const std::string& path) {
     if (!changed_only || !DataFileIsNewer(pipeline.DataFileFor(path), path)) pipeline.AddReport(path);
-    return common::temporary_files::Interrupted() == 0;
+    return common::stop_request::Requested() == 0;
   };
   auto unreadable_folder = [&](const std::string& folder, const std::string& reason) {
     pipeline.AddUnreadableFolder(folder, reason);

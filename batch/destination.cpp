@@ -34,7 +34,7 @@ bool PrepareDestination(const std::string& destination, std::ostream& err) {
 }
 
 std::string DestinationPrefix(const std::string& destination) {
-  return common::EndsInPathSeparator(destination) ? destination : destination + common::kSystemSeparator;
+  return common::EndsInPathSeparator(destination) ? destination : destination + common::SeparatorFor(destination);
 }
 
 }  // namespace batch

@@ -13,7 +13,7 @@ unsigned DefaultJobs() {
 bool ParseJobs(const std::string& text, unsigned& jobs) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, jobs);
-  return result.ec == std::errc() && result.ptr == end && jobs >= 1 && jobs <= 256;
+  return result.ec == std::errc() && result.ptr == end && jobs >= 1 && jobs <= kMaxJobs;
 }
 
 std::string JobsFrom(const Arguments& parsed, unsigned& jobs) {

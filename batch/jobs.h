@@ -7,6 +7,7 @@
 
 namespace batch {
 
+inline constexpr unsigned kMaxJobs = 256;
 inline constexpr const char* kJobsWanted = "a number from 1 to 256";
 
 // The number of cores, at most 4.

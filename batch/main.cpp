@@ -11,10 +11,11 @@
 #include "batch/data_command.h"
 #include "batch/library_command.h"
 #include "batch/progress.h"
+#include "batch/service_command.h"
 #include "batch/usage.h"
 #include "batch/watch_command.h"
 #include "common/native_path.h"
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "0.0.0"
@@ -31,6 +32,10 @@ constexpr const char* kHelp =
     "  watch --dest DIR [--interval SECONDS] [--settle SECONDS] [--once] [--jobs N]\n"
     "        [--] FOLDER...\n"
     "                            keep DIR converted while reports appear and change\n"
+    "  service install --dest DIR [--interval SECONDS] [--settle SECONDS] [--log FILE]\n"
+    "          [--account DOMAIN\\NAME] [--] FOLDER...\n"
+    "  service remove | start | stop | status\n"
+    "                            the watch as a Windows service, running at boot\n"
     "  library LIBRARY [--out FILE]\n"
     "                            convert a method library (lib8261.ini) into a PC library\n"
     "\n"
@@ -54,12 +59,23 @@ int Run(std::vector<std::string> args) {
   // are lost, the conversion goes on.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  // Ctrl-C or a kill ends a batch after the reports in hand, with no
-  // temporary file left.
-  common::temporary_files::StopOnInterrupt();
+#if defined(SIGXFSZ)
+  // A file-size limit fails the write, which says so, rather than killing
+  // the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());
+  // The service takes its stop requests from the service manager; the
+  // console's handler would end it when a user logs off.
+  if (command == "service") {
+    const int status = batch::RunServiceCommand(args, std::cin, std::cout, std::cerr);
+    return status == batch::kExitOk ? Flushed() : status;
+  }
+  // Ctrl-C or a kill ends a batch after the reports in hand, with no
+  // temporary file left.
+  common::stop_request::StopAfterWork();
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kHelp;
     return Flushed();
@@ -79,7 +95,7 @@ int Run(std::vector<std::string> args) {
     return batch::UsageError(std::cerr, "unknown command " + command);
   }
   // A stop request is how watch ends: for it, a normal end.
-  if (common::temporary_files::Interrupted() != 0 && command != "watch") common::temporary_files::EndAsInterrupted();
+  if (common::stop_request::Requested() != 0 && command != "watch") common::stop_request::EndAsRequested();
   return status == batch::kExitOk ? Flushed() : status;
 }
 

@@ -12,7 +12,7 @@ namespace batch {
 namespace {
 
 // `since` of a report converted, or taken as converted: nothing to wait for.
-constexpr std::uint64_t kSettled = (std::uint64_t{1} << 62) - 1;
+constexpr std::uint64_t kSettled = (std::uint64_t{1} << 63) - 1;
 
 // 64-bit FNV-1a. Two of 100,000 paths share a hash with a chance of about
 // one in 4 * 10^9; the watcher would then take them for one report.
@@ -52,8 +52,7 @@ std::uint64_t StatusHash(const common::raw_file::Attributes& status) {
 // The report's bytes, hashed; 0 when it cannot be read (its conversion then
 // says why).
 std::uint64_t ContentHash(const std::string& path) {
-  std::string reason;
-  const int fd = common::raw_file::OpenForReading(path, reason);
+  const int fd = common::raw_file::OpenForReading(path);
   if (fd == common::raw_file::kInvalid) return 0;
   Hash hash;
   std::vector<char> buffer(64 * 1024);
@@ -84,28 +83,15 @@ struct ByKey {
   }
 };
 
-struct ByDataKey {
-  template <typename A, typename B>
-  bool operator()(const A& a, const B& b) const {
-    return DataKeyOf(a) < DataKeyOf(b);
-  }
-  template <typename T>
-  static std::uint64_t DataKeyOf(const T& value) {
-    if constexpr (requires { value.key.data_key; }) {
-      return value.key.data_key;
-    } else {
-      return value;
-    }
-  }
-};
-
 }  // namespace
 
 ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipeline, WatchClock& clock,
                              std::function<bool()> stop_requested)
     : settings_(std::move(settings)), pipeline_(pipeline), clock_(clock), stop_requested_(std::move(stop_requested)) {
   for (const std::string& folder : settings_.folders) absolute_folders_.push_back(pipeline_.FullPath(folder));
-  pipeline_.SetEarlierWriter([this](const std::string& path) { return EarlierWriter(path); });
+  pipeline_.OnResult([this](ReportResult& result) {
+    if (on_written_ && data_conv::WroteDataFile(result.outcome)) on_written_(result.path);
+  });
 }
 
 LookCounts ReportWatcher::Look() {
@@ -117,7 +103,6 @@ LookCounts ReportWatcher::Look() {
         [&](const std::string& unreadable, const std::string& reason) { FolderUnreadable(unreadable, reason); });
   }
   pipeline_.Finish();
-  in_flight_.clear();
   EndLook(!counts.stopped);
   return counts;
 }
@@ -138,10 +123,6 @@ ReportWatcher::Table::iterator ReportWatcher::Find(const Key& key) {
   return it != end && it->key == key ? it : table_.end();
 }
 
-std::pair<ReportWatcher::Table::iterator, ReportWatcher::Table::iterator> ReportWatcher::Group(std::uint64_t data_key) {
-  return std::equal_range(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>(sorted_), data_key, ByDataKey{});
-}
-
 bool ReportWatcher::Visit(std::size_t folder, const std::string& path, LookCounts& counts) {
   if (stop_requested_()) return false;
   ++counts.reports;
@@ -160,14 +141,12 @@ bool ReportWatcher::Visit(std::size_t folder, const std::string& path, LookCount
     ++counts.statuses;
     const bool converted = DataFileIsNewer(data_file, status.modified);
     if (!converted) ++counts.waiting;
-    table_.push_back(Entry{key, seen, 0, (converted ? kSettled : Since(now)) & kSettled, look & 1, 0});
+    table_.push_back(Entry{key, seen, 0, (converted ? kSettled : Since(now)) & kSettled, look & 1});
     return true;
   }
   Entry& entry = *found;
   if (entry.look == look) return true;  // a folder given twice: once a look
   entry.look = look & 1;
-  const auto [group_begin, group_end] = Group(key.data_key);
-  if (group_end - group_begin > 1) shared_paths_.try_emplace(key, path);
 
   if (seen != entry.seen) {
     entry.seen = seen;
@@ -180,22 +159,12 @@ bool ReportWatcher::Visit(std::size_t folder, const std::string& path, LookCount
     ++counts.waiting;
     return true;
   }
-  // The line for a replaced data file names the report that wrote it: wait
-  // one look for its path if it was not at hand.
-  for (auto other = group_begin; other != group_end; ++other) {
-    if (other->writer != 0 && other->key != key && shared_paths_.count(other->key) == 0) {
-      ++counts.held;
-      return true;
-    }
-  }
   const std::uint64_t content = ContentHash(path);
   ++counts.reads;
   entry.since = kSettled;
   if (content != 0 && content == entry.content) return true;
   entry.content = content;
   ++counts.converted;
-  // Conversions never add to or remove from the table, so `entry` stays.
-  in_flight_.push_back(key);
   pipeline_.AddReport(path);
   return !stop_requested_();
 }
@@ -205,29 +174,6 @@ void ReportWatcher::FolderUnreadable(const std::string& folder, const std::strin
   if (unreadable_now_.insert(folder).second && unreadable_.count(folder) == 0) {
     pipeline_.AddUnreadableFolder(folder, reason);
   }
-}
-
-std::optional<std::string> ReportWatcher::EarlierWriter(const std::string& path) {
-  // Reports are written out in the order they were handed over; those before
-  // this one that wrote nothing are passed.
-  const std::uint64_t id = HashOf(path);
-  while (!in_flight_.empty() && in_flight_.front().id != id) in_flight_.pop_front();
-  if (in_flight_.empty()) return std::nullopt;
-  const Key key = in_flight_.front();
-  in_flight_.pop_front();
-  const auto entry = Find(key);
-  if (entry == table_.end()) return std::nullopt;
-  std::optional<std::string> earlier;
-  const auto [group_begin, group_end] = Group(key.data_key);
-  for (auto other = group_begin; other != group_end; ++other) {
-    if (other->writer == 0 || other == entry) continue;
-    other->writer = 0;
-    if (const auto known = shared_paths_.find(other->key); known != shared_paths_.end()) earlier = known->second;
-  }
-  entry->writer = 1;
-  if (group_end - group_begin > 1) shared_paths_.try_emplace(key, path);
-  if (on_written_) on_written_(path);
-  return earlier;
 }
 
 void ReportWatcher::EndLook(bool complete) {
@@ -246,11 +192,6 @@ void ReportWatcher::EndLook(bool complete) {
     for (Entry& entry : table_) entry.look = look & 1;
   }
   sorted_ = table_.size();
-  // Paths are kept only while another report shares the data file's name.
-  for (auto it = shared_paths_.begin(); it != shared_paths_.end();) {
-    const auto [group_begin, group_end] = Group(it->first.data_key);
-    it = group_end - group_begin > 1 && Find(it->first) != table_.end() ? std::next(it) : shared_paths_.erase(it);
-  }
   if (complete) {
     unreadable_.swap(unreadable_now_);
   } else {

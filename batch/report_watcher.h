@@ -40,12 +40,16 @@ struct LookCounts {
   long long reads = 0;      // reports read to compare their bytes with the last converted
   long long converted = 0;  // reports handed to the conversion
   long long waiting = 0;    // new or changed reports not yet settled
-  long long held = 0;       // settled, waiting one more look for the path of a report of the same data file
   bool stopped = false;     // a stop request cut the look short
 };
 
 class ReportWatcher {
  public:
+  // How the pipeline a watcher converts through must be made: a report
+  // converted again after a change replaces its own data file without a
+  // line, and a destination that goes away is waited for.
+  static constexpr PipelineOptions kPipelineOptions{.tell_same_report = false, .stop_when_destination_gone = false};
+
   // Conversions go through `pipeline`, whose line for a replaced data file
   // then comes from this watcher; `stop_requested` is asked between reports.
   ReportWatcher(WatchSettings settings, ConversionPipeline& pipeline, WatchClock& clock,
@@ -77,9 +81,8 @@ class ReportWatcher {
     Key key;
     std::uint64_t seen = 0;     // size and modification time at the last look, hashed
     std::uint64_t content = 0;  // the bytes last converted, hashed; 0 when not known
-    std::uint64_t since : 62;   // when `seen` was first met (clock ms), or kSettled
+    std::uint64_t since : 63;   // when `seen` was first met (clock ms), or kSettled
     std::uint64_t look : 1;     // the last look that found it, odd or even
-    std::uint64_t writer : 1;   // the last to write its data file in this run
   };
   // A deque grows without copying itself; reports met for the first time go
   // to its end during a look and are sorted in after it.
@@ -90,8 +93,6 @@ class ReportWatcher {
   void EndLook(bool complete);
   Key KeyOf(std::size_t folder, const std::string& path, std::string& data_file) const;
   Table::iterator Find(const Key& key);
-  std::pair<Table::iterator, Table::iterator> Group(std::uint64_t data_key);
-  std::optional<std::string> EarlierWriter(const std::string& path);
 
   const WatchSettings settings_;
   std::vector<std::string> absolute_folders_;  // the folders from the root, for data file names
@@ -103,8 +104,6 @@ class ReportWatcher {
   Table table_;              // sorted by key up to sorted_, then the reports new in this look
   std::size_t sorted_ = 0;
   std::uint64_t look_ = 0;
-  std::deque<Key> in_flight_;  // reports handed to the conversion and not yet written out, in order
-  std::map<Key, std::string> shared_paths_;  // reports whose data file name another report shares
   std::set<std::string> unreadable_;         // folders that could not be listed at the last look
   std::set<std::string> unreadable_now_;
 };

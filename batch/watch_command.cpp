@@ -17,7 +17,7 @@
 #include "batch/usage.h"
 #include "batch/watch_clock.h"
 #include "common/native_path.h"
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 
 namespace batch {
 
@@ -110,27 +110,37 @@ std::string StatusText(std::time_t looked, std::size_t unreadable, const std::st
   return head + EndThatFits(path, width > used + 3 ? width - used : 3) + tail;
 }
 
-struct Timing {
-  std::chrono::milliseconds interval{2000};
-  std::chrono::milliseconds settle{5000};
-};
+}  // namespace
 
-// The options' problem, or nothing.
-std::string ReadTiming(const Arguments& parsed, Timing& timing) {
+std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
   if (const auto given = parsed.values.find("--interval"); given != parsed.values.end()) {
     const auto interval = ParseSeconds(given->second);
     if (!interval || interval->count() == 0) return "--interval needs a number of seconds above 0";
-    timing.interval = *interval;
+    options.interval = *interval;
   }
   if (const auto given = parsed.values.find("--settle"); given != parsed.values.end()) {
     const auto settle = ParseSeconds(given->second);
     if (!settle) return std::string("--settle needs ") + kSecondsWanted;
-    timing.settle = *settle;
+    options.settle = *settle;
   }
+  if (const std::string problem = JobsFrom(parsed, options.jobs); !problem.empty()) return problem;
+  const auto dest = parsed.values.find("--dest");
+  if (dest == parsed.values.end()) return "missing --dest DIR";
+  options.destination = dest->second;
+  options.folders = parsed.positional;
+  if (options.folders.empty()) return "no folder given";
+  for (const std::string& folder : options.folders) {
+    // A folder that is not there may be a share not mounted yet; it is
+    // waited for. Anything else must be a folder.
+    std::error_code error;
+    const std::filesystem::path path = common::ToPath(folder);
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)) {
+      return folder + " is not a folder";
+    }
+  }
+  options.once = parsed.flags.count("--once") != 0;
   return {};
 }
-
-}  // namespace
 
 int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   const Arguments parsed = ParseArguments(args,
@@ -144,35 +154,21 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     return kExitOk;
   }
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
-  Timing timing;
-  if (const std::string problem = ReadTiming(parsed, timing); !problem.empty()) return UsageError(err, problem);
-  unsigned jobs = 0;
-  if (const std::string problem = JobsFrom(parsed, jobs); !problem.empty()) return UsageError(err, problem);
-  const auto dest = parsed.values.find("--dest");
-  if (dest == parsed.values.end()) return UsageError(err, "missing --dest DIR");
-  const std::string& destination = dest->second;
-  const std::vector<std::string>& folders = parsed.positional;
-  if (folders.empty()) return UsageError(err, "no folder given");
-  for (const std::string& folder : folders) {
-    // A folder that is not there may be a share not mounted yet; it is
-    // waited for. Anything else must be a folder.
-    std::error_code error;
-    const std::filesystem::path path = common::ToPath(folder);
-    if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)) {
-      return UsageError(err, folder + " is not a folder");
-    }
-  }
-  const bool once = parsed.flags.count("--once") != 0;
+  WatchOptions options;
+  if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) return UsageError(err, problem);
+  if (!PrepareDestination(options.destination, err)) return kExitUsage;
+  return RunWatchLoop(options, err, terminal, [] { return common::stop_request::Requested() != 0; });
+}
 
-  if (!PrepareDestination(destination, err)) return kExitUsage;
-
+int RunWatchLoop(const WatchOptions& options, std::ostream& err, bool terminal,
+                 const std::function<bool()>& stop_requested, const std::function<void()>& before_look) {
   std::unique_ptr<StatusLine> status = terminal ? std::make_unique<StatusLine>(err, StderrColumns()) : nullptr;
   Progress no_progress_lines(err, false);
-  const std::string prefix = DestinationPrefix(destination);
-  ConversionPipeline pipeline(prefix, jobs, status ? status->Lines() : err, no_progress_lines);
+  const std::string prefix = DestinationPrefix(options.destination);
+  ConversionPipeline pipeline(prefix, options.jobs, status ? status->Lines() : err, no_progress_lines,
+                              ReportWatcher::kPipelineOptions);
   SteadyWatchClock clock;
-  const auto stop_requested = [] { return common::temporary_files::Interrupted() != 0; };
-  ReportWatcher watcher(WatchSettings{folders, prefix, timing.settle}, pipeline, clock, stop_requested);
+  ReportWatcher watcher(WatchSettings{options.folders, prefix, options.settle}, pipeline, clock, stop_requested);
 
   // What the status line shows; it is redrawn after each look and, during a
   // long one, at most once a second as reports are converted.
@@ -190,6 +186,7 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     });
   }
   auto look = [&] {
+    if (before_look) before_look();
     const LookCounts counts = watcher.Look();
     if (status) {
       looked = WallNow();
@@ -199,24 +196,22 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   };
 
   LookCounts counts = look();
-  if (once) {
-    // What is new or changed must stay so for the settle time; a report
-    // held for the path of another of its data file takes a look or two more.
-    if (!counts.stopped && counts.waiting + counts.held > 0) {
-      clock.Wait(timing.settle, stop_requested);
+  if (options.once) {
+    // What is new or changed must stay so for the settle time.
+    if (!counts.stopped && counts.waiting > 0) {
+      clock.Wait(options.settle, stop_requested);
       if (!stop_requested()) counts = look();
     }
-    for (int extra = 0; extra < 3 && !counts.stopped && counts.held > 0 && !stop_requested(); ++extra) counts = look();
   } else {
     while (!counts.stopped && !stop_requested()) {
-      clock.Wait(timing.interval, stop_requested);
+      clock.Wait(options.interval, stop_requested);
       if (stop_requested()) break;
       counts = look();
     }
   }
   const ConversionTotals totals = pipeline.Finish();
   if (status) status->End();
-  if (!once || stop_requested()) return kExitOk;
+  if (!options.once || stop_requested()) return kExitOk;
   return totals.messages == 0 ? kExitOk : kExitNotices;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "batch/arguments.h"
 
 namespace batch {
 
@@ -12,5 +16,25 @@ namespace batch {
 // command does. Message boxes go to `err` as one line each; on a terminal a
 // status line follows them.
 int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal);
+
+struct WatchOptions {
+  std::string destination;
+  std::vector<std::string> folders;  // as given
+  std::chrono::milliseconds interval{2000};
+  std::chrono::milliseconds settle{5000};
+  unsigned jobs = 0;
+  bool once = false;
+};
+
+// The watch options found in `parsed` (--dest, --interval, --settle, --jobs,
+// --once and the folders) into `options`: the usage problem, or nothing
+// when they are right.
+std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options);
+
+// The loop of watch over a destination that PrepareDestination accepted:
+// looks, converts and waits until `stop_requested` (exit status 0), or makes
+// one pass with `once`. `before_look`, if given, is called before each look.
+int RunWatchLoop(const WatchOptions& options, std::ostream& err, bool terminal,
+                 const std::function<bool()>& stop_requested, const std::function<void()>& before_look = {});
 
 }  // namespace batch

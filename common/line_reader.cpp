@@ -13,9 +13,8 @@ constexpr std::size_t kRawChunk = 64 * 1024;
 
 LineReader::LineReader(const std::string& path)
     : path_(path), raw_(std::make_unique_for_overwrite<char[]>(kRawChunk)) {
-  std::string reason;
-  fd_ = raw_file::OpenForReading(path_, reason, id_);
-  if (fd_ == raw_file::kInvalid) throw FileError(path_, reason);
+  fd_ = raw_file::OpenForReading(path_, &id_);
+  if (fd_ == raw_file::kInvalid) throw FileError(path_, raw_file::LastErrorText(), raw_file::LastErrorIsInUse());
 }
 
 LineReader::~LineReader() {

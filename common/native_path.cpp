@@ -105,35 +105,4 @@ std::string Narrow(std::wstring_view utf16) {
   return out;
 }
 
-#if defined(_WIN32)
-
-std::filesystem::path ToPath(std::string_view utf8) { return std::filesystem::path(Widen(utf8)); }
-
-std::string FromPath(const std::filesystem::path& path) { return Narrow(path.native()); }
-
-std::wstring SystemPath(std::string_view utf8) {
-  constexpr std::size_t kMaxPath = 260;
-  std::wstring path = Widen(utf8);
-  if (path.size() < kMaxPath || path.rfind(L"\\\\?\\", 0) == 0) return path;
-  // The extended form is taken literally: backslashes only, no "." or ".."
-  // parts.
-  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  if (separator(path[0]) && separator(path[1])) {  // \\server\share\...
-    return L"\\\\?\\UNC\\" + std::filesystem::path(path.substr(2)).lexically_normal().native();
-  }
-  const std::filesystem::path given(path);
-  if (!given.is_absolute()) return path;
-  return L"\\\\?\\" + given.lexically_normal().native();
-}
-
-#else
-
-std::filesystem::path ToPath(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
-
-std::string FromPath(const std::filesystem::path& path) { return path.native(); }
-
-std::string SystemPath(std::string_view utf8) { return std::string(utf8); }
-
-#endif
-
 }  // namespace common

@@ -19,10 +19,14 @@ std::string Narrow(std::wstring_view utf16);
 std::filesystem::path ToPath(std::string_view utf8);
 std::string FromPath(const std::filesystem::path& path);
 
-// A path as the system's file calls take it (_wopen, _wremove, rename): on
-// Windows UTF-16, and an absolute path of MAX_PATH characters or more in its
+// A path as the system's file calls take it: on Windows UTF-16 in the
 // extended form (\\?\C:\... or \\?\UNC\server\...), which the system takes
-// at any length; on POSIX the bytes as they are.
+// at any length and with any name (a folder CON.D, a name ending in a dot),
+// a relative path being made absolute first as Windows resolves it (against
+// the current folder; "D:rel" against drive D's own current folder); on
+// POSIX the bytes as they are.
 std::filesystem::path::string_type SystemPath(std::string_view utf8);
+// The same as a std::filesystem path.
+inline std::filesystem::path SystemFsPath(std::string_view utf8) { return std::filesystem::path(SystemPath(utf8)); }
 
 }  // namespace common

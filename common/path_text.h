@@ -30,11 +30,23 @@ inline std::string_view NamePart(std::string_view path) {
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-// `folder` and `name` joined by one separator (this system's, unless the
-// folder ends in one already).
+inline bool EndsInSystemSeparator(std::string_view path) {
+  return !path.empty() && kSystemSeparators.find(path.back()) != std::string_view::npos;
+}
+
+// The separator to put after `folder`: the last of this system's separators
+// it holds, so that a path given with '/' on Windows goes on with '/', else
+// this system's own.
+inline char SeparatorFor(std::string_view folder) {
+  const auto last = folder.find_last_of(kSystemSeparators);
+  return last == std::string_view::npos ? kSystemSeparator : folder[last];
+}
+
+// `folder` and `name` joined by one separator (unless the folder ends in
+// one already).
 inline std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
-  if (!EndsInPathSeparator(path)) path += kSystemSeparator;
+  if (!EndsInSystemSeparator(path)) path += SeparatorFor(folder);
   path += name;
   return path;
 }

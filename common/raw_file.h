@@ -1,22 +1,36 @@
 // Unbuffered file access on POSIX and Windows: the reader and the writer do
 // their own buffering and line-end translation, so the C runtime's text mode
-// never gets involved. Failures leave the reason for LastErrorText().
+// never gets involved. A call that fails leaves its reason for
+// LastErrorText(), in the system's own words, on the calling thread.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 
 namespace common::raw_file {
 
+// An open file: a POSIX descriptor, or a Windows handle (which fits an int).
 inline constexpr int kInvalid = -1;
 
-// The system's words for the last failure of a call below.
+// The system's words for the last failure of a call below on this thread.
 std::string LastErrorText();
-// The system's words for an error number (errno).
+// Whether the last failure was another program having the file open in a
+// way that shuts this one out (Windows: a sharing or lock violation). Such a
+// file is free again once that program lets go.
+bool LastErrorIsInUse();
+// Whether the last failure was a file or folder that is not there.
+bool LastErrorIsMissing();
+// The system's words for a POSIX error number (errno).
 std::string ErrorText(int error);
+// The system's words for an error std::filesystem gave.
+std::string ErrorCodeText(const std::error_code& error);
+// The system's words for a Windows error code (GetLastError); on POSIX the
+// number alone.
+std::string WindowsErrorText(unsigned long error);
 
-// Which file a descriptor or a path stands for, where the system tells
-// (POSIX; on Windows `known` stays false).
+// Which file a descriptor or a path stands for: device and inode on POSIX,
+// volume serial number and file index on Windows.
 struct FileId {
   bool known = false;
   unsigned long long device = 0;
@@ -24,12 +38,11 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// Opens a regular file for reading: a descriptor, or kInvalid with the
-// reason. Anything but a regular file (a folder, a pipe, a device) is
-// refused without blocking.
-int OpenForReading(const std::string& path, std::string& reason);
-// The same, telling which file was opened.
-int OpenForReading(const std::string& path, std::string& reason, FileId& id);
+// Opens a regular file for reading: a descriptor, or kInvalid. Anything but
+// a regular file (a folder, a pipe, a device) is refused without blocking.
+// On Windows the open denies others write access for as long as the file is
+// open, so that a file another program is still writing counts as in use.
+int OpenForReading(const std::string& path, FileId* id = nullptr);
 // Creates `path` for writing only if no file of that name exists; kInvalid
 // otherwise, with `exists` telling whether that was the reason.
 int CreateNew(const std::string& path, bool& exists);
@@ -46,12 +59,12 @@ struct Attributes {
   bool exists = false;
   bool regular = false;
   bool folder = false;
-  unsigned mode = 0;  // permission bits
+  unsigned mode = 0;  // permission bits; on Windows 0444 for a read-only file, else 0666
   long long owner = -1;
   long long group = -1;
   long long size = 0;      // bytes
-  long long modified = 0;  // last change of the content, in nanoseconds since 1970 (whole seconds on Windows)
-  FileId id;
+  long long modified = 0;  // last change of the content, in nanoseconds since 1970
+  FileId id;               // where the call tells it (POSIX always)
 };
 // Why a file that is no regular file cannot be read or replaced: "Is a
 // directory" for a folder, else "Not a regular file".
@@ -59,10 +72,12 @@ std::string NotRegularText(bool folder);
 // The attributes of the file `path` names, following links; exists is
 // false when there is none. One file status call.
 Attributes AttributesOf(const std::string& path);
+// The identity of the open file `fd`.
+FileId IdOf(int fd);
 
 // What writing to `path` replaces: the path a chain of symbolic links there
 // ends in (the path itself when it is no link) and the attributes of the
-// file there. One file status call when `path` is no link.
+// file there, its identity included.
 struct Target {
   std::string path;
   Attributes attributes;
@@ -72,28 +87,42 @@ Target ResolveTarget(const std::string& path);
 // group, of `attributes`.
 void Apply(int fd, const Attributes& attributes);
 
-// True when this process may write into the existing file `path`; false
-// for a file set read-only, with the reason for LastErrorText().
-bool MayWrite(const std::string& path);
+// True when the existing file `path`, of `attributes`, may be replaced:
+// false for a file whose mode grants no write permission (whoever runs the
+// program, root included) or that this process may not write, with the
+// reason for LastErrorText().
+bool MayReplace(const std::string& path, const Attributes& attributes);
 
 // True when both paths name one existing file.
 bool SameFile(const std::string& a, const std::string& b);
 
 // Bytes read (0 at the end of the file), or -1 on failure.
 long long Read(int fd, char* buffer, std::size_t size);
+// Up to `size` bytes from `offset` on; -1 on failure.
+long long ReadAt(int fd, char* buffer, std::size_t size, long long offset);
 // False unless every byte was written.
 bool WriteAll(int fd, const char* data, std::size_t size);
 bool SeekToStart(int fd);
 bool Close(int fd);
-// Replaces `to` by `from` in one step.
+
+// Makes the content of the open file `fd` durable: on disk once this
+// returns true.
+bool Flush(int fd);
+// Makes everything written to the file system holding `folder` durable with
+// one call, content and names alike (Linux syncfs). False where the system
+// has no such call, or with the reason when the flush failed; `supported`
+// tells which.
+bool FlushFileSystem(const std::string& folder, bool& supported);
+// Makes the names in `folder` durable: the files it was given and lost
+// survive a power cut (POSIX; Windows commits names as it gives them).
+bool FlushFolder(const std::string& folder);
+
+// Replaces `to` by `from` in one step, the content of `from` being durable
+// already. On Windows the move is written through before it returns.
 bool Rename(const std::string& from, const std::string& to);
-// Replaces the regular file `to` by `from` in one step by exchanging the two
-// names, then removes what `from` names now (the file `to` had). Unlike a
-// rename over a file, ext4 does not write the new content out first, so it
-// is only for replacing a file this program wrote itself. False, with
-// nothing changed, where the system or file system has no exchange, or when
-// what `to` names turns out not to be a regular file.
-bool ReplaceByExchange(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
+// Removes the file at `path`, without allocating on POSIX: safe inside a
+// signal handler.
+void RemoveInHandler(const char* path) noexcept;
 
 }  // namespace common::raw_file

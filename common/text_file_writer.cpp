@@ -1,15 +1,27 @@
 #include "common/text_file_writer.h"
 
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "common/file_error.h"
 #include "common/path_text.h"
 #include "common/raw_file.h"
+#include "common/stop_request.h"
 #include "common/temporary_files.h"
 
 namespace common {
 
 namespace {
+
+// Names tried for a temporary file before giving up: another program could
+// hold a few, never this many.
+constexpr int kTemporaryNameAttempts = 100;
+// A target another program holds open is tried again for about three
+// seconds, the pause doubling from a tenth of a second.
+constexpr auto kFirstInUsePause = std::chrono::milliseconds(100);
+constexpr int kInUseAttempts = 6;
 
 std::string FolderOf(const std::string& path) {
   const auto separator = path.find_last_of(kSystemSeparators);
@@ -17,81 +29,208 @@ std::string FolderOf(const std::string& path) {
   return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
 }
 
-// The name of a temporary file beside the target. It is registered before
-// the file gets it, so that a stop by signal at any later point removes the
-// file; once created, it is removed on failure too.
-class NamedTemporary {
- public:
-  NamedTemporary(const std::string& folder, std::string target)
-      : path_(temporary_files::NewName(folder)), target_(std::move(target)), registration_(path_) {}
-  ~NamedTemporary() {
-    if (created_ && !moved_) raw_file::Remove(path_);
-  }
-  NamedTemporary(const NamedTemporary&) = delete;
-  NamedTemporary& operator=(const NamedTemporary&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // The file has the name now. From a stop request on, it is removed again:
-  // whatever the stop leaves, it is not this file.
-  void Created(const std::string& shown_target) {
-    created_ = true;
-    if (temporary_files::Interrupted() != 0) throw FileError(shown_target, "interrupted");
-  }
-
-  // Gives the file the target's name; by exchanging names when the target
-  // is a regular file this program wrote.
-  void MoveToTarget(const std::string& shown_target, bool by_exchange) {
-    if (!(by_exchange && raw_file::ReplaceByExchange(path_, target_)) && !raw_file::Rename(path_, target_)) {
-      throw FileError(shown_target, raw_file::LastErrorText());
-    }
-    moved_ = true;
-  }
-
- private:
-  std::string path_;
-  std::string target_;
-  temporary_files::Registration registration_;
-  bool created_ = false;
-  bool moved_ = false;
-};
+[[noreturn]] void FailLast(const std::string& shown) {
+  throw FileError(shown, raw_file::LastErrorText(), raw_file::LastErrorIsInUse());
+}
 
 // Closes a descriptor unless it was handed on.
 class Descriptor {
  public:
+  Descriptor() = default;
   explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ != raw_file::kInvalid) raw_file::Close(fd_);
+  ~Descriptor() { Reset(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Reset(other.Release());
+    return *this;
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
-  bool Close() { return raw_file::Close(std::exchange(fd_, raw_file::kInvalid)); }
+  bool Valid() const { return fd_ != raw_file::kInvalid; }
+  bool Close() { return raw_file::Close(Release()); }
   int Release() { return std::exchange(fd_, raw_file::kInvalid); }
-  void Reset(int fd) {
+  void Reset(int fd = raw_file::kInvalid) {
     if (fd_ != raw_file::kInvalid) raw_file::Close(fd_);
     fd_ = fd;
   }
 
  private:
-  int fd_;
+  int fd_ = raw_file::kInvalid;
 };
 
-// Gives the unnamed file `unnamed` the name `path`, which nothing had, and
-// closes it. False when the name could not be given, with `exists` telling
-// whether it was taken; errors name `shown_target`.
-bool NameAndClose(Descriptor& unnamed, const std::string& path, bool& exists, const std::string& shown_target) {
-  if (!raw_file::LinkUnnamed(unnamed.Get(), path, exists)) return false;
-  if (!unnamed.Close()) {
-    const std::string reason = raw_file::LastErrorText();
-    raw_file::Remove(path);  // no file had the name before
-    throw FileError(shown_target, reason);
+// Gives `from` the name `to`, trying again for a few seconds while another
+// program holds `to` open.
+bool RenameWhileInUse(const std::string& from, const std::string& to) {
+  auto pause = kFirstInUsePause;
+  for (int attempt = 1;; ++attempt) {
+    if (raw_file::Rename(from, to)) return true;
+    if (!raw_file::LastErrorIsInUse() || attempt == kInUseAttempts || stop_request::Requested() != 0) return false;
+    std::this_thread::sleep_for(pause);
+    pause *= 2;
   }
-  return true;
 }
 
 }  // namespace
 
-TextFileWriter::TextFileWriter(std::string target) : target_(std::move(target)) {}
+struct TextFileWriter::Rules {
+  std::string never_replace;
+  std::string never_replace_reason;
+  raw_file::FileId never_replace_id;
+  std::function<bool(std::string_view)> refused_name;
+  std::string refused_name_reason;
+};
+
+struct StagedFile::State {
+  std::string target;  // as given: failures name it
+  std::string content;
+  std::shared_ptr<const TextFileWriter::Rules> rules;
+  std::string folder;  // where the file was written
+  Descriptor file;
+  bool unnamed = true;
+  // A named temporary file: its path and its place in the register.
+  std::string temporary;
+  std::unique_ptr<temporary_files::Registration> registration;
+  bool durable = false;
+  std::optional<std::string> flush_failure;
+  bool flush_failure_in_use = false;
+
+  ~State() {
+    file.Reset();
+    if (!temporary.empty()) raw_file::Remove(temporary);
+  }
+
+  // Refuses a target that the rules keep; `resolved` is what a link there
+  // leads to.
+  void Check(const raw_file::Target& resolved) const {
+    const raw_file::Attributes& existing = resolved.attributes;
+    if (existing.exists && !rules->never_replace.empty()) {
+      const bool kept = rules->never_replace_id.known && existing.id.known
+                            ? existing.id == rules->never_replace_id
+                            : raw_file::SameFile(resolved.path, rules->never_replace);
+      if (kept) throw FileError(target, rules->never_replace_reason);
+    }
+    if (rules->refused_name && rules->refused_name(NamePart(resolved.path))) {
+      throw FileError(target, rules->refused_name_reason);
+    }
+    if (!existing.exists) return;
+    // Only a regular file is replaced: a rename over a device or a pipe
+    // would take its name away.
+    if (!existing.regular) throw FileError(target, raw_file::NotRegularText(existing.folder));
+    if (!raw_file::MayReplace(resolved.path, existing)) FailLast(target);
+  }
+
+  // An unnamed file holding the content in `in`, or an invalid one where the
+  // system has none.
+  Descriptor WriteUnnamed(const std::string& in) const {
+    Descriptor created(raw_file::CreateUnnamed(in));
+    if (created.Valid() && !raw_file::WriteAll(created.Get(), content.data(), content.size())) FailLast(target);
+    return created;
+  }
+
+  // A named temporary file in `in` holding the content, registered before
+  // it exists so that a stop at any point removes it.
+  void WriteNamed(const std::string& in, const raw_file::Attributes& existing) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+      std::string name = temporary_files::NewName(in);
+      auto held = std::make_unique<temporary_files::Registration>(name);
+      bool taken = false;
+      Descriptor created(raw_file::CreateNew(name, taken));
+      if (!created.Valid()) {
+        if (taken) continue;
+        FailLast(target);
+      }
+      temporary = std::move(name);
+      registration = std::move(held);
+      if (!raw_file::WriteAll(created.Get(), content.data(), content.size())) FailLast(target);
+      raw_file::Apply(created.Get(), existing);
+      file = std::move(created);
+      return;
+    }
+    FailLast(target);
+  }
+
+  void Flush() {
+    if (durable || flush_failure) return;
+    if (raw_file::Flush(file.Get())) {
+      durable = true;
+    } else {
+      flush_failure = raw_file::LastErrorText();
+      flush_failure_in_use = raw_file::LastErrorIsInUse();
+    }
+  }
+
+  // Gives the unnamed file a temporary name in `in`, then the name `path`.
+  void LinkOver(const std::string& in, const std::string& path) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+      const std::string name = temporary_files::NewName(in);
+      const temporary_files::Registration held(name);
+      bool taken = false;
+      if (!raw_file::LinkUnnamed(file.Get(), name, taken)) {
+        if (taken) continue;
+        FailLast(target);
+      }
+      if (!RenameWhileInUse(name, path)) {
+        const FileError failure(target, raw_file::LastErrorText(), raw_file::LastErrorIsInUse());
+        raw_file::Remove(name);
+        throw failure;
+      }
+      return;
+    }
+    FailLast(target);
+  }
+
+  Named NameUnnamed() {
+    const raw_file::FileId written = raw_file::IdOf(file.Get());
+    bool exists = false;
+    if (raw_file::LinkUnnamed(file.Get(), target, exists)) return {{}, written, folder};
+    if (!exists) FailLast(target);
+    // Something has the name: what it is decides how it is replaced.
+    raw_file::Target resolved = raw_file::ResolveTarget(target);
+    Check(resolved);
+    const std::string resolved_folder = FolderOf(resolved.path);
+    if (resolved_folder != folder) {
+      // A link leads into another folder, where the content must be too.
+      file = WriteUnnamed(resolved_folder);
+      if (!file.Valid()) {
+        // That folder's file system has no unnamed files.
+        unnamed = false;
+        WriteNamed(resolved_folder, resolved.attributes);
+        durable = false;
+        Flush();
+        if (flush_failure) throw FileError(target, *flush_failure, flush_failure_in_use);
+        return NameTemporary();
+      }
+      if (!raw_file::Flush(file.Get())) FailLast(target);
+      return NameResolved(resolved, resolved_folder, raw_file::IdOf(file.Get()));
+    }
+    return NameResolved(resolved, resolved_folder, written);
+  }
+
+  Named NameResolved(const raw_file::Target& resolved, const std::string& in, const raw_file::FileId& written) {
+    if (!resolved.attributes.exists) {
+      // A link to nothing yet, or the file went in the meantime.
+      bool exists = false;
+      if (raw_file::LinkUnnamed(file.Get(), resolved.path, exists)) return {{}, written, in};
+      if (!exists) FailLast(target);
+      return NameResolved(raw_file::ResolveTarget(resolved.path), in, written);
+    }
+    raw_file::Apply(file.Get(), resolved.attributes);
+    LinkOver(in, resolved.path);
+    return {resolved.attributes.id, written, in};
+  }
+
+  Named NameTemporary() {
+    const raw_file::FileId written = raw_file::IdOf(file.Get());
+    if (!file.Close()) FailLast(target);
+    const raw_file::Target resolved = raw_file::ResolveTarget(target);
+    Check(resolved);
+    if (!RenameWhileInUse(temporary, resolved.path)) FailLast(target);
+    temporary.clear();
+    registration.reset();
+    return {resolved.attributes.id, written, FolderOf(resolved.path)};
+  }
+};
+
+TextFileWriter::TextFileWriter(std::string target) : target_(std::move(target)), rules_(std::make_shared<Rules>()) {}
 
 void TextFileWriter::Write(std::string_view text) {
   while (!text.empty()) {
@@ -106,93 +245,81 @@ void TextFileWriter::Write(std::string_view text) {
 }
 
 void TextFileWriter::NeverReplace(std::string path, std::string reason, raw_file::FileId id) {
-  never_replace_ = std::move(path);
-  never_replace_reason_ = std::move(reason);
-  never_replace_id_ = id;
+  rules_->never_replace = std::move(path);
+  rules_->never_replace_reason = std::move(reason);
+  rules_->never_replace_id = id;
 }
 
-void TextFileWriter::Fail() const { throw FileError(target_, raw_file::LastErrorText()); }
+void TextFileWriter::NeverReplaceNamed(std::function<bool(std::string_view name)> refused, std::string reason) {
+  rules_->refused_name = std::move(refused);
+  rules_->refused_name_reason = std::move(reason);
+}
 
-int TextFileWriter::WriteUnnamed(const std::string& folder) const {
-  Descriptor unnamed(raw_file::CreateUnnamed(folder));
-  if (unnamed.Get() != raw_file::kInvalid && !raw_file::WriteAll(unnamed.Get(), content_.data(), content_.size())) {
-    Fail();
-  }
-  return unnamed.Release();
+StagedFile TextFileWriter::Stage() {
+  StagedFile staged;
+  StagedFile::State& state = *staged.state_;
+  state.target = target_;
+  state.content = std::move(content_);
+  state.rules = rules_;
+  // Unnamed until complete: most targets are new and get the name at once.
+  state.folder = FolderOf(target_);
+  state.file = state.WriteUnnamed(state.folder);
+  if (state.file.Valid()) return staged;
+  // Without unnamed files the temporary file must lie beside the file it
+  // replaces, which a link may put in another folder.
+  state.unnamed = false;
+  const raw_file::Target resolved = raw_file::ResolveTarget(target_);
+  state.Check(resolved);
+  state.folder = FolderOf(resolved.path);
+  state.WriteNamed(state.folder, resolved.attributes);
+  return staged;
 }
 
 void TextFileWriter::Commit() {
-  // Unnamed until complete: a stop at any point before the name is given
-  // leaves nothing behind. Most targets are new and get the name at once.
-  const std::string folder = FolderOf(target_);
-  Descriptor unnamed(WriteUnnamed(folder));
-  if (unnamed.Get() != raw_file::kInvalid) {
-    bool exists = false;
-    if (NameAndClose(unnamed, target_, exists, target_)) return;
-    if (!exists) Fail();
-  }
+  StagedFile staged = Stage();
+  staged.Flush();
+  const StagedFile::Named named = staged.Name();
+  if (!raw_file::FlushFolder(named.folder)) FailLast(target_);
+}
 
-  // Something has the name (or the system has no unnamed files): what it is
-  // decides how it is replaced.
-  const raw_file::Target resolved = raw_file::ResolveTarget(target_);
-  const std::string& target = resolved.path;
-  const raw_file::Attributes& existing = resolved.attributes;
-  // Only a regular file is replaced: a rename over a device or a pipe would
-  // take its name away.
-  if (existing.exists && !existing.regular) throw FileError(target_, raw_file::NotRegularText(existing.folder));
-  if (existing.exists && !never_replace_.empty()) {
-    const bool kept = never_replace_id_.known && existing.id.known ? existing.id == never_replace_id_
-                                                                    : raw_file::SameFile(target, never_replace_);
-    if (kept) throw FileError(target_, never_replace_reason_);
-  }
-  // A file set read-only is kept, as writing into it would be refused.
-  if (existing.exists && !raw_file::MayWrite(target)) Fail();
-  const std::string target_folder = FolderOf(target);
-  // A link may lead into another folder, where the content must be too.
-  if (unnamed.Get() != raw_file::kInvalid && target_folder != folder) unnamed.Reset(WriteUnnamed(target_folder));
-  const bool unnamed_file = unnamed.Get() != raw_file::kInvalid;
-  if (unnamed_file) {
-    bool exists = existing.exists;
-    if (!exists) {
-      // A link to nothing yet, or the file went in the meantime.
-      if (NameAndClose(unnamed, target, exists, target_)) return;
-      if (!exists) Fail();
-    }
-    raw_file::Apply(unnamed.Get(), existing);
-  }
+StagedFile::StagedFile() : state_(std::make_unique<State>()) {}
+StagedFile::StagedFile(StagedFile&&) noexcept = default;
+StagedFile& StagedFile::operator=(StagedFile&&) noexcept = default;
+StagedFile::~StagedFile() = default;
 
-  // The new file gets a temporary name, then replaces the old one: the
-  // unnamed file is given that name, or where the system has none, a named
-  // file is made under it. For an exchange the name is in a small folder of
-  // the program's own, so that giving it and taking the old file's away cost
-  // no search through a large destination.
-  const bool by_exchange = unnamed_file && replaces_own_output_ && existing.regular;
-  std::string temporary_folder = by_exchange ? temporary_files::OwnFolder(target_folder) : std::string();
-  if (temporary_folder.empty()) temporary_folder = target_folder;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    NamedTemporary temporary(temporary_folder, target);
-    bool taken = false;
-    Descriptor named(unnamed_file ? raw_file::kInvalid : raw_file::CreateNew(temporary.Path(), taken));
-    Descriptor& file = unnamed_file ? unnamed : named;
-    const bool created = unnamed_file ? raw_file::LinkUnnamed(file.Get(), temporary.Path(), taken)
-                                      : file.Get() != raw_file::kInvalid;
-    if (!created) {
-      if (taken) continue;
-      // The own folder went away: beside the target, then.
-      if (temporary_folder == target_folder) Fail();
-      temporary_folder = target_folder;
-      continue;
+const std::string& StagedFile::Target() const { return state_->target; }
+
+const std::string& StagedFile::Content() const { return state_->content; }
+
+void StagedFile::Flush() { state_->Flush(); }
+
+void StagedFile::FlushAll(std::span<StagedFile* const> files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    State& first = *files[i]->state_;
+    if (first.durable || first.flush_failure) continue;
+    // One flush of the file system covers every file written in it so far.
+    bool supported = false;
+    const bool flushed = raw_file::FlushFileSystem(first.folder, supported);
+    const std::string reason = flushed || !supported ? std::string() : raw_file::LastErrorText();
+    for (std::size_t j = i; j < files.size(); ++j) {
+      State& state = *files[j]->state_;
+      if (state.durable || state.flush_failure || state.folder != first.folder) continue;
+      if (!supported) {
+        state.Flush();
+      } else if (flushed) {
+        state.durable = true;
+      } else {
+        state.flush_failure = reason;
+      }
     }
-    temporary.Created(target_);
-    if (!unnamed_file) {
-      if (!raw_file::WriteAll(file.Get(), content_.data(), content_.size())) Fail();
-      raw_file::Apply(file.Get(), existing);
-    }
-    if (!file.Close()) Fail();
-    temporary.MoveToTarget(target_, by_exchange);
-    return;
   }
-  Fail();
+}
+
+StagedFile::Named StagedFile::Name() {
+  State& state = *state_;
+  state.Flush();
+  if (state.flush_failure) throw FileError(state.target, *state.flush_failure, state.flush_failure_in_use);
+  return state.unnamed ? state.NameUnnamed() : state.NameTemporary();
 }
 
 }  // namespace common

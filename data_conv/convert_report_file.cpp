@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/file_error.h"
 #include "common/line_reader.h"
 #include "common/messages.h"
 #include "data_conv/columns.h"
@@ -50,10 +51,11 @@ void AddRow(DataConvRecord& record, std::string_view line, const std::string& pa
 
 }  // namespace
 
-void ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui,
-                       const DataFileOptions& options) {
+ReportOutcome ConvertReportFile(DataConvRecord& record, const std::string& path, platform::Backend& ui,
+                                const DataFileOptions& options) {
   ResetPerReport(record);
   DataFileOptions write_options = options;
+  ReportOutcome read = ReportOutcome::kWritten;
   try {
     common::LineReader reader(path);
     write_options.report = reader.Id();
@@ -64,6 +66,7 @@ void ConvertReportFile(DataConvRecord& record, const std::string& path, platform
       line = reader.ReadLine(piece) ? common::LineColumns(piece) : std::string_view();
       if (lines_read > kHeaderLineLimit) {
         valid = false;
+        read = ReportOutcome::kNotValid;
         ShowMessage(ui, common::NotValidText(path));
       }
       ParseHeaderLine(record, line);
@@ -91,17 +94,25 @@ void ConvertReportFile(DataConvRecord& record, const std::string& path, platform
       }
       // Every row read is written, also when the file ended before the marker.
       record.ResultLineCount = record.NextResultLine;
-      if (!reached_marker) ShowMessage(ui, "End of file:\n" + path + "\nreached before expected");
+      if (!reached_marker) {
+        read = ReportOutcome::kEndedEarly;
+        ShowMessage(ui, "End of file:\n" + path + "\nreached before expected");
+      }
     }
     reader.Close();
-  } catch (...) {
+  } catch (const common::FileError& error) {
     // A report that cannot be read writes no data file, so that an earlier
     // good one of the same name survives.
     record.InCompoundTable = 0;
     platform::ShowFileError(ui, path);
-    return;
+    return error.InUse() ? ReportOutcome::kInUse : ReportOutcome::kFailed;
+  } catch (...) {
+    record.InCompoundTable = 0;
+    platform::ShowFileError(ui, path);
+    return ReportOutcome::kFailed;
   }
-  WriteDataFile(record, ui, write_options);
+  const ReportOutcome written = WriteDataFile(record, ui, write_options);
+  return written == ReportOutcome::kWritten ? read : written;
 }
 
 }  // namespace data_conv

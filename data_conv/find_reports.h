@@ -6,12 +6,36 @@
 #include <functional>
 #include <string>
 
+#include "common/raw_file.h"
+#include "data_conv/folder_listing.h"
+
 namespace data_conv {
 
-// Calls `on_report` with each report path under `folder`, in order, until it
-// returns false, and `on_error` with each folder that could not be listed
-// and the reason. False when `on_report` stopped the search.
+struct FoundReport {
+  const std::string& path;  // the folder as given, then the names found
+  // The report's attributes as the folder listing gave them, where it does;
+  // null where a status call must tell.
+  const common::raw_file::Attributes* listed = nullptr;
+};
+
+struct ReportSearch {
+  // Each report, in order, until it returns false.
+  std::function<bool(const FoundReport& report)> on_report;
+  // Each folder that could not be listed, and each entry whose kind could
+  // not be told, with the system's reason.
+  std::function<void(const std::string& path, const std::string& reason)> on_error;
+  // Each folder entered, before its reports; may be left empty.
+  std::function<void(const std::string& folder)> on_folder;
+  // How folders are listed (a test may give the portable listing on every
+  // system).
+  FolderLister list = ListFolder;
+};
+
+// Searches `folder`; false when on_report stopped the search.
+bool FindReports(const std::string& folder, const ReportSearch& search);
+
+// The same with only the reports' paths and the failures.
 bool FindReports(const std::string& folder, const std::function<bool(const std::string& path)>& on_report,
-                 const std::function<void(const std::string& folder, const std::string& reason)>& on_error);
+                 const std::function<void(const std::string& path, const std::string& reason)>& on_error);
 
 }  // namespace data_conv

@@ -5,23 +5,27 @@
 
 #include "common/file_error.h"
 #include "common/path_text.h"
-#include "common/text_file_writer.h"
 #include "data_conv/output_name.h"
 #include "data_conv/report_name.h"
 #include "platform/file_error_box.h"
 
 namespace data_conv {
 
-void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFileOptions& options) {
+namespace {
+constexpr const char* kReportNameTaken = "a report has that name";
+}  // namespace
+
+ReportOutcome WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFileOptions& options) {
   const std::string& report = record.InputFiles.at(static_cast<std::size_t>(record.CurrentFile));
   const std::string target = DataFilePath(record.DestinationFolder, report);
   try {
     // A data file never takes the place of a report: not of the one it comes
-    // from, and not of any other, since a later search would take it for one.
-    if (IsReportFileName(common::NamePart(target))) throw common::FileError(target, "a report has that name");
+    // from, and not of any other, since a later search would take it for
+    // one; nor through a link that leads to one.
+    if (IsReportFileName(common::NamePart(target))) throw common::FileError(target, kReportNameTaken);
     common::TextFileWriter writer(target);
     writer.NeverReplace(report, "it is the report itself", options.report);
-    if (options.replaces_own_output) writer.ReplacesOwnOutput();
+    writer.NeverReplaceNamed(IsReportFileName, kReportNameTaken);
     const auto header = std::span(record.HeaderLines).first(5);
     const auto results = std::span(record.ResultLines).first(static_cast<std::size_t>(
         std::clamp(record.ResultLineCount, 0, kResultLineSlots)));
@@ -32,9 +36,18 @@ void WriteDataFile(DataConvRecord& record, platform::Backend& ui, const DataFile
     writer.Reserve(bytes);
     for (const std::string& line : header) writer.Write(line);
     for (const std::string& line : results) writer.Write(line);
-    writer.Commit();
+    if (options.staged != nullptr) {
+      options.staged->emplace(writer.Stage());
+    } else {
+      writer.Commit();
+    }
+    return ReportOutcome::kWritten;
+  } catch (const common::FileError& error) {
+    platform::ShowFileError(ui, target);
+    return error.InUse() ? ReportOutcome::kInUse : ReportOutcome::kFailed;
   } catch (...) {
     platform::ShowFileError(ui, target);
+    return ReportOutcome::kFailed;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/temporary_files.h"
+#include "common/stop_request.h"
 #include "platform/desktop.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   if (const auto asked = shell::InformationAsked(arguments, toolkit_options)) {
     return Show(*asked);
   }
-  common::temporary_files::RemoveOnInterrupt();
+  common::stop_request::EndAtOnce();
   const auto check = [&toolkit_options](const std::vector<std::string>& left) -> std::optional<int> {
     if (const auto wrong = shell::UsageError(left, toolkit_options)) return Show(*wrong);
     return std::nullopt;

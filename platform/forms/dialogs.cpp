@@ -22,7 +22,15 @@ bool TOpenDialog::Execute() {
   request.options = Options;
   const std::optional<std::string> answer = Owner().Application().GetBackend().RunFileDialog(request);
   if (!answer) return false;
-  FileName = request.kind == FileDialogRequest::Kind::Folder ? common::JoinPath(*answer, common::NamePart(FileName)) : *answer;
+  if (request.kind != FileDialogRequest::Kind::Folder) {
+    FileName = *answer;
+    return true;
+  }
+  // A folder picked gives the folder and the preset name, as an open dialog
+  // left in the folder does; the folder may end in either separator.
+  std::string picked = *answer;
+  if (!common::EndsInPathSeparator(picked)) picked += common::SeparatorFor(picked);
+  FileName = picked + std::string(common::NamePart(FileName));
   return true;
 }
 

@@ -283,3 +283,37 @@ TEST(Cli, WatchStoppedBySignalMidConversionLeavesWholeDataFilesAndExitsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Cli, ServiceRunWritesItsEntriesForTheJournalAndStopsOnSigterm) {
+  test_support::TempDir dir;
+  fs::create_directories(dir.File("in"));
+  const std::string log = dir.File("journal.log");
+  const pid_t child = fork();
+  if (child == 0) {
+    if (std::freopen(log.c_str(), "w", stderr) == nullptr) _exit(127);
+    // What systemd sets when standard error goes to the journal.
+    setenv("JOURNAL_STREAM", "8:12345", 1);
+    execl(kCli.c_str(), kCli.c_str(), "service", "run", "--interval", "0.05", "--settle", "0", "--dest",
+          dir.File("out").c_str(), dir.File("in").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WaitUntilItCatches(child, SIGTERM));
+  Put(dir, "in/A.D/epatemp.txt", report_builder::TypicalReport(3));
+  Put(dir, "in/B.D/epatemp.txt", "not a report\n");
+  for (int i = 0; i < 1000 && !fs::exists(dir.File("out/B.txt")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(child, SIGTERM);
+  EXPECT_EQ(ExitStatus(child), 0);
+  EXPECT_TRUE(fs::exists(dir.File("out/A.txt")));
+  EXPECT_EQ(test_support::ReadBytes(log),
+            "<6>corvane-convert " + std::string(CORVANE_VERSION) + " started: converts the reports under " +
+                dir.File("in") + " into " + dir.File("out") + ", looking every 0.05 s for reports unchanged for 0 s\n" +
+                "<4>Message: File: " + dir.File("in/B.D/epatemp.txt") + " not valid\n" +
+                "<6>corvane-convert stopped\n");
+}
+
+}  // namespace

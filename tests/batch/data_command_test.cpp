@@ -78,7 +78,7 @@ TEST(DataCommand, ExitsZeroOnlyWithoutMessages) {
       {{"--dest=" + dir.File("out"), good}, 0, ""},
       {{"--dest", dir.File("out"), "--", good}, 0, ""},
       {{"--dest", dir.File("out"), dir.File("missing/epatemp.txt")}, 1,
-       file_error + dir.File("missing/epatemp.txt") + ": No such file or directory\n"},
+       file_error + dir.File("missing/epatemp.txt") + ": " + test_support::NoSuchFolderReason() + "\n"},
       // A destination that does not exist is made, with its parents.
       {{"--dest", dir.File("new/folder"), good}, 0, ""},
       // The same report twice: the second data file replaces the first.
@@ -193,6 +193,37 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
   EXPECT_NE(baseline_err.find("OUT" + kSep + "epatemp.txt: a report has that name\n"), std::string::npos);
   EXPECT_EQ(RunData({"--jobs", "0", "--dest", ".", "x"}).status, 2);
   EXPECT_EQ(RunData({"--jobs", "many", "--dest", ".", "x"}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a data file replaces one written earlier in the run is decided by
+// the file on disk: two data folders whose names differ only in case give
+// two files and no line where names keep their case (Linux), one file and
+// the line where they do not (Windows). At any number of threads, and across
+// the groups data files are named in.
+TEST(DataCommand, TellsAReplacedDataFileByTheFileItReplaces) {
+  TempDir dir;
+  Put(dir, "up/S1.D/epatemp.txt", Good());
+  Put(dir, "low/s1.D/epatemp.txt", Good());
+  // More reports than one group holds, each of its own name, between them.
+  for (int i = 0; i < 300; ++i) Put(dir, "mid/M" + std::to_string(i) + ".D/epatemp.txt", Good());
+  for (const char* jobs : {"1", "4"}) {
+    const std::string out = dir.File(std::string("out") + jobs);
+    const auto run = RunData({"--jobs", jobs, "--dest", out, dir.File("up"), dir.File("mid"), dir.File("low")});
+    const auto files = test_support::Snapshot(out);
+    const bool two_files = files.count("S1.txt") == 1 && files.count("s1.txt") == 1;
+#if !defined(_WIN32)
+    EXPECT_TRUE(two_files) << jobs;
+#endif
+    const std::string line = "Message: File: " + dir.File("low/s1.D/epatemp.txt") + " replaces the data file " +
+                             out + kSep + "s1.txt written from " + dir.File("up/S1.D/epatemp.txt") + "\n";
+    EXPECT_EQ(run.err, two_files ? "" : line) << jobs;
+    EXPECT_EQ(run.status, two_files ? 0 : 1) << jobs;
+    EXPECT_EQ(files.size(), two_files ? 302u : 301u) << jobs;
+  }
 }
 
 }  // namespace

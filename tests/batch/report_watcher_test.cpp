@@ -40,7 +40,7 @@ struct Watch {
   Watch(const TempDir& dir, const std::vector<std::string>& folders, std::chrono::milliseconds settle,
         unsigned jobs = 1)
       : out(dir.File("out")),
-        pipeline(out + kSep, jobs, err, progress),
+        pipeline(out + kSep, jobs, err, progress, batch::ReportWatcher::kPipelineOptions),
         watcher(
             [&] {
               batch::WatchSettings settings;

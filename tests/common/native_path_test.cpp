@@ -7,6 +7,10 @@
 
 #include "common/native_path.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
 
 struct Text {
@@ -60,17 +64,25 @@ TEST(NativeText, MalformedInputBecomesReplacementCharacters) {
 
 #if defined(_WIN32)
 
-TEST(SystemPath, LongAbsolutePathsTakeTheExtendedForm) {
+TEST(SystemPath, IsTheExtendedFormOfTheFullPath) {
   const std::string part(60, 'x');
   const std::string tail = "\\" + part + "\\" + part + "\\" + part + "\\" + part + "\\" + part + "\\Köln.txt";
-  EXPECT_EQ(common::SystemPath("C:\\Out\\A.txt"), L"C:\\Out\\A.txt");  // short ones stay as given
+  // Any length, and names such as CON that Windows otherwise takes for a device.
+  EXPECT_EQ(common::SystemPath("C:\\Out\\CON.D\\A.txt"), L"\\\\?\\C:\\Out\\CON.D\\A.txt");
   EXPECT_EQ(common::SystemPath("C:\\Out" + tail), L"\\\\?\\C:\\Out" + common::Widen(tail));
   // Forward slashes and "." or ".." parts are not taken in the extended form.
   EXPECT_EQ(common::SystemPath("C:/Out/./skip/.." + tail), L"\\\\?\\C:\\Out" + common::Widen(tail));
   EXPECT_EQ(common::SystemPath("\\\\server\\share" + tail), L"\\\\?\\UNC\\server\\share" + common::Widen(tail));
-  // Relative and extended paths stay as given.
-  EXPECT_EQ(common::SystemPath("Out" + tail), common::Widen("Out" + tail));
+  // Extended and device paths stay as given.
   EXPECT_EQ(common::SystemPath("\\\\?\\C:\\Out" + tail), common::Widen("\\\\?\\C:\\Out" + tail));
+  EXPECT_EQ(common::SystemPath("\\\\.\\pipe\\x"), L"\\\\.\\pipe\\x");
+  // Relative paths are made absolute as Windows resolves them.
+  wchar_t folder[4096];
+  const DWORD length = GetCurrentDirectoryW(4096, folder);
+  ASSERT_GT(length, 0u);
+  std::wstring current(folder, length);
+  if (current.back() != L'\\') current += L'\\';
+  EXPECT_EQ(common::SystemPath("Out" + tail), L"\\\\?\\" + current + L"Out" + common::Widen(tail));
 }
 
 #else

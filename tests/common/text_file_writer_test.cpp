@@ -165,8 +165,7 @@ TEST(TextFileWriter, ReplacingKeepsThePermissionsAndLinksTheUserSet) {
 #endif
 
 // A file the user set read-only is kept, with a FileError, as writing into
-// it in place would be refused. Root may write into any file, so as root
-// the attempt runs in a child process of another user.
+// it in place would be refused; also as another user.
 TEST(TextFileWriter, KeepsAFileSetReadOnly) {
   TempDir dir;
   WriteBytes(dir.File("out.txt"), "good old file");
@@ -181,19 +180,18 @@ TEST(TextFileWriter, KeepsAFileSetReadOnly) {
       return error.Reason();
     }
   };
-#if defined(_WIN32)
-  EXPECT_EQ(attempt(), "Permission denied");
-#else
-  if (::geteuid() != 0) {
-    EXPECT_EQ(attempt(), "Permission denied");
-  } else {
+  // The mode decides, whoever runs the program: root, who may write into
+  // any file, keeps it too.
+  EXPECT_EQ(attempt(), test_support::PermissionDeniedReason());
+#if !defined(_WIN32)
+  if (::geteuid() == 0) {
     constexpr uid_t kNobody = 65534;
     ASSERT_EQ(::chown(dir.File("out.txt").c_str(), kNobody, kNobody), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-      ::_exit(!dropped ? 2 : attempt() == "Permission denied" ? 0 : 1);
+      ::_exit(!dropped ? 2 : attempt() == test_support::PermissionDeniedReason() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -214,39 +212,68 @@ TEST(TextFileWriter, ReplacesATargetWithTheLongestNameAllowed) {
   EXPECT_EQ(Snapshot(dir.Path().string()).size(), 1u);
 }
 
-std::string WrittenAsOwn(const std::string& path, const std::string& text) {
+common::StagedFile Staged(const std::string& path, const std::string& text) {
   common::TextFileWriter writer(path);
-  writer.ReplacesOwnOutput();
   writer.Write(text);
-  writer.Commit();
-  return test_support::ReadBytes(path);
+  return writer.Stage();
 }
 
-TEST(TextFileWriter, ReplacingItsOwnOutputKeepsEveryGuarantee) {
-  TempDir dir;
-  // A file written moments ago, new or not, gets the new content and nothing
-  // is left beside it.
-  EXPECT_EQ(WrittenAsOwn(dir.File("new.txt"), "first\n"), "first\r\n");
-  EXPECT_EQ(WrittenAsOwn(dir.File("new.txt"), "second\n"), "second\r\n");
-  common::temporary_files::RemoveOwnFolders();
+std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.Path())) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, std::set<std::string>{"new.txt"});
-  EXPECT_EQ(ReadBytes(dir.File("new.txt")), "second\r\n");
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
 
-  // A folder that took the name is neither moved nor emptied.
-  fs::create_directories(dir.Path() / "taken");
-  WriteBytes(dir.File("taken/keep.txt"), "kept");
-  const auto before = Snapshot(dir.Path().string());
-  EXPECT_THROW(WrittenAsOwn(dir.File("taken"), "x"), common::FileError);
-  EXPECT_EQ(Snapshot(dir.Path().string()), before);
-  EXPECT_TRUE(fs::is_directory(dir.Path() / "taken"));
+TEST(StagedFile, IsNamedOnlyWhenAskedInTheOrderAsked) {
+  TempDir dir;
+  WriteBytes(dir.File("old.txt"), "old");
+  common::StagedFile first = Staged(dir.File("new.txt"), "first\n");
+  common::StagedFile second = Staged(dir.File("new.txt"), "second\n");
+  common::StagedFile other = Staged(dir.File("old.txt"), "other\n");
+  // Written, yet no target has its file: a cut now leaves them as they were.
+  EXPECT_FALSE(fs::exists(dir.File("new.txt")));
+  EXPECT_EQ(ReadBytes(dir.File("old.txt")), "old");
+  const std::vector<common::StagedFile*> group = {&first, &second, &other};
+  common::StagedFile::FlushAll(group);
+
+  const common::StagedFile::Named named_first = first.Name();
+  EXPECT_FALSE(named_first.replaced.known);
+  EXPECT_EQ(ReadBytes(dir.File("new.txt")), "first\r\n");
+  const common::StagedFile::Named named_second = second.Name();
+  EXPECT_EQ(ReadBytes(dir.File("new.txt")), "second\r\n");
+  // What each name replaced is known by the file's identity, on every system.
+  ASSERT_TRUE(named_first.written.known);
+  EXPECT_EQ(named_second.replaced, named_first.written);
+  EXPECT_NE(named_second.written, named_first.written);
+  const common::StagedFile::Named named_other = other.Name();
+  EXPECT_TRUE(named_other.replaced.known);
+  EXPECT_EQ(ReadBytes(dir.File("old.txt")), "other\r\n");
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.txt", "old.txt"}));
+}
+
+TEST(StagedFile, LeavesNothingWhenNotNamedAndNothingChangedWhenRefused) {
+  TempDir dir;
+  { common::StagedFile dropped = Staged(dir.File("dropped.txt"), "x\n"); }
+  EXPECT_TRUE(Names(dir.Path()).empty());
+
+  // A folder that took the name after the file was written is neither moved
+  // nor emptied.
+  {
+    common::StagedFile late = Staged(dir.File("taken"), "x\n");
+    fs::create_directories(dir.Path() / "taken");
+    WriteBytes(dir.File("taken/keep.txt"), "kept");
+    EXPECT_THROW(late.Name(), common::FileError);
+  }
+  EXPECT_EQ(Snapshot(dir.Path().string()), (std::map<std::string, std::string>{{"taken/keep.txt", "kept"}}));
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"taken"});
 
 #if !defined(_WIN32)
   // Permissions and links stay as with any replacement.
+  WriteBytes(dir.File("new.txt"), "old\r\n");
   fs::permissions(dir.File("new.txt"), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   fs::create_symlink("new.txt", dir.File("link.txt"));
-  EXPECT_EQ(WrittenAsOwn(dir.File("link.txt"), "third\n"), "third\r\n");
+  common::StagedFile through_link = Staged(dir.File("link.txt"), "third\n");
+  through_link.Name();
   EXPECT_TRUE(fs::is_symlink(dir.File("link.txt")));
   EXPECT_EQ(ReadBytes(dir.File("new.txt")), "third\r\n");
   EXPECT_EQ(fs::status(dir.File("new.txt")).permissions() & fs::perms::all,

@@ -115,9 +115,9 @@ TEST(LibraryCommand, PrintsEachNoticeAndExitsWith1) {
   // that name stays.
   const Case cases[] = {
       {"not a method library", "lib8261.ini", "[info]\n", "out.txt", "Message: File: % not valid\n"},
-      {"mistyped library", "lib8621.ini", "", "out.txt", kFileErrorLine + "%: No such file or directory\n"},
+      {"mistyped library", "lib8621.ini", "", "out.txt", kFileErrorLine + "%: " + test_support::NoSuchFileReason() + "\n"},
       {"output folder missing", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "nowhere/out.txt",
-       kFileErrorLine + "@: No such file or directory\n"},
+       kFileErrorLine + "@: " + test_support::NoSuchFolderReason() + "\n"},
       {"output is the library", "lib8261.ini", Text(Preamble() + Section(Numbered(1))), "lib8261.ini",
        kFileErrorLine + "@: it is the method library itself\n"},
   };

@@ -1,5 +1,6 @@
 #include "tests/support/files.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/native_path.h"
+#include "common/raw_file.h"
 
 #if !defined(_WIN32)
 #include <csignal>
@@ -27,6 +29,16 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
+
+#if defined(_WIN32)
+std::string NoSuchFileReason() { return common::raw_file::WindowsErrorText(2); }        // ERROR_FILE_NOT_FOUND
+std::string NoSuchFolderReason() { return common::raw_file::WindowsErrorText(3); }      // ERROR_PATH_NOT_FOUND
+std::string PermissionDeniedReason() { return common::raw_file::WindowsErrorText(5); }  // ERROR_ACCESS_DENIED
+#else
+std::string NoSuchFileReason() { return common::raw_file::ErrorText(ENOENT); }
+std::string NoSuchFolderReason() { return common::raw_file::ErrorText(ENOENT); }
+std::string PermissionDeniedReason() { return common::raw_file::ErrorText(EACCES); }
+#endif
 
 std::string Fixture(const std::string& relative) {
   const char* root = std::getenv("CORVANE_FIXTURES");

@@ -15,6 +15,13 @@ std::string Fixture(const std::string& relative);
 // Every regular file under `folder` (relative path -> bytes).
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 
+// The system's words for the usual failures, as FileError lines give them:
+// a file that is not there, a file in a folder that is not there, and a
+// write that the file's mode or the rights refuse.
+std::string NoSuchFileReason();
+std::string NoSuchFolderReason();
+std::string PermissionDeniedReason();
+
 // While it lives, no file this process writes may grow beyond `bytes`: a
 // write past that fails as on a full disk. A negative size sets no limit.
 // Where the system has no such limit (Windows), Supported() is false and it

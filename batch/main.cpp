@@ -16,6 +16,7 @@
 #include "batch/watch_command.h"
 #include "common/native_path.h"
 #include "common/stop_request.h"
+#include "platform/console/printed_text.h"
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "0.0.0"
@@ -27,10 +28,10 @@ constexpr const char* kHelp =
     "Usage: corvane-convert COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  data --dest DIR [--jobs N] [--changed] [--] PATH...\n"
+    "  data --dest DIR [--jobs N] [--changed] [--log FILE] [--] PATH...\n"
     "                            convert report files (epatemp.txt) into data files\n"
     "  watch --dest DIR [--interval SECONDS] [--settle SECONDS] [--once] [--jobs N]\n"
-    "        [--] FOLDER...\n"
+    "        [--log FILE] [--] FOLDER...\n"
     "                            keep DIR converted while reports appear and change\n"
     "  service install --dest DIR [--interval SECONDS] [--settle SECONDS] [--log FILE]\n"
     "          [--account DOMAIN\\NAME] [--] FOLDER...\n"
@@ -64,6 +65,8 @@ int Run(std::vector<std::string> args) {
   // the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  // A name on a terminal shows its control characters, never does what they say.
+  platform::EscapeControlCharacters(batch::StderrIsTerminal());
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());

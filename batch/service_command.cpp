@@ -136,7 +136,6 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
   if (const std::string problem = ReadWatchOptions(parsed, settings.watch); !problem.empty()) {
     return UsageError(err, problem);
   }
-  if (const auto log = parsed.values.find("--log"); log != parsed.values.end()) settings.conversion_log = log->second;
   if (service_system::RunUnderServiceManager([&](ServiceLog& log, const std::function<bool()>& stop_requested) {
         return RunServiceLoop(settings, log, stop_requested);
       })) {

@@ -13,7 +13,6 @@ namespace batch {
 
 struct ServiceSettings {
   WatchOptions watch;
-  std::string conversion_log;  // the --log file; empty for none
 };
 
 // Runs until `stop_requested` (exit status 0). A destination that cannot be

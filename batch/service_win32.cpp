@@ -4,7 +4,6 @@
 #include <windows.h>
 // After windows.h:
 #include <ntsecapi.h>
-#include <shlobj.h>
 
 #include <chrono>
 #include <csignal>
@@ -380,10 +379,11 @@ std::string PathProblem(const std::string& path) {
 }
 
 std::string DefaultConversionLog() {
-  wchar_t* folder = nullptr;
-  std::string path = "C:\\ProgramData";
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder))) path = common::Narrow(folder);
-  CoTaskMemFree(folder);
+  // The machine's folder for programs' data, as the system sets it for
+  // every account, services included.
+  wchar_t folder[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"ProgramData", folder, MAX_PATH);
+  const std::string path = length > 0 && length < MAX_PATH ? common::Narrow(folder) : std::string("C:\\ProgramData");
   return path + "\\CorvaneConvert\\conversions.jsonl";
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "batch/arguments.h"
+#include "batch/conversion_log.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/destination.h"
 #include "batch/jobs.h"
@@ -16,6 +17,7 @@
 #include "batch/status_line.h"
 #include "batch/usage.h"
 #include "batch/watch_clock.h"
+#include "common/full_path.h"
 #include "common/native_path.h"
 #include "common/stop_request.h"
 
@@ -25,7 +27,7 @@ namespace {
 
 constexpr const char* kWatchHelp =
     "Usage: corvane-convert watch --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
-    "                             [--once] [--jobs N] [--] FOLDER...\n"
+    "                             [--once] [--jobs N] [--log FILE] [--] FOLDER...\n"
     "\n"
     "Keeps DIR converted while reports appear and change under the folders. It\n"
     "looks at each FOLDER as data does (recursively, every epatemp.txt in any case,\n"
@@ -59,6 +61,8 @@ constexpr const char* kWatchHelp =
     "                      the next run\n"
     "  --jobs N            convert on N threads (default: the number of cores, at\n"
     "                      most 4)\n"
+    "  --log FILE          add one line per report converted to the conversion log\n"
+    "                      FILE (JSON lines, see data --help)\n"
     "  --                  the arguments after it are folders, even if they begin\n"
     "                      with -\n"
     "  --help              show this help\n";
@@ -139,6 +143,9 @@ std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
     }
   }
   options.once = parsed.flags.count("--once") != 0;
+  if (const auto log = parsed.values.find("--log"); log != parsed.values.end()) {
+    options.log = common::FullPaths().Of(log->second);
+  }
   return {};
 }
 
@@ -147,7 +154,8 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
                                           {{"--dest", "a folder"},
                                            {"--interval", kSecondsWanted},
                                            {"--settle", kSecondsWanted},
-                                           {"--jobs", kJobsWanted}},
+                                           {"--jobs", kJobsWanted},
+                                           {"--log", "a file"}},
                                           {"--once"});
   if (parsed.help) {
     out << kWatchHelp;
@@ -167,6 +175,8 @@ int RunWatchLoop(const WatchOptions& options, std::ostream& err, bool terminal,
   const std::string prefix = DestinationPrefix(options.destination);
   ConversionPipeline pipeline(prefix, options.jobs, status ? status->Lines() : err, no_progress_lines,
                               ReportWatcher::kPipelineOptions);
+  std::optional<ConversionLog> log;
+  if (!options.log.empty()) OpenLog(log, options.log, pipeline);
   SteadyWatchClock clock;
   ReportWatcher watcher(WatchSettings{options.folders, prefix, options.settle}, pipeline, clock, stop_requested);
 

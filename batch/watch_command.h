@@ -24,10 +24,11 @@ struct WatchOptions {
   std::chrono::milliseconds settle{5000};
   unsigned jobs = 0;
   bool once = false;
+  std::string log;  // the conversion log; empty for none
 };
 
 // The watch options found in `parsed` (--dest, --interval, --settle, --jobs,
-// --once and the folders) into `options`: the usage problem, or nothing
+// --once, --log and the folders) into `options`: the usage problem, or nothing
 // when they are right.
 std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options);
 

@@ -5,13 +5,17 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "platform/backend.h"
+#include "platform/console/printed_text.h"
 
 namespace platform {
 
 class ConsoleBackend : public Backend {
  public:
+
   explicit ConsoleBackend(std::ostream& out) : out_(out) {}
 
   int MessageBox(std::string_view text, std::string_view caption, int buttons) override;

@@ -135,7 +135,7 @@ check_cut after-rerun out "$expected_deep"
 convert "$work/flat" "$work/disk/mid" --jobs 1 2>/dev/null &
 runner=$!
 for _ in $(seq 2000); do
-  [ -n "$(find "$work/disk/mid" -type f -print -quit 2>/dev/null)" ] && break
+  [ -n "$(find "$work/disk/mid" -type f -name "S*.txt" -print -quit 2>/dev/null)" ] && break
   sleep 0.005
 done
 # The converter (under a wrapper, its children too) stops where it is.

@@ -8,6 +8,8 @@ namespace shell {
 
 namespace {
 
+constexpr int kExitUsage = 2;
+
 std::string Help(const std::string& toolkit_options) {
   return "Usage: CorvaneConvert [--help | --version]\n"
          "\n"

@@ -10,8 +10,6 @@
 
 namespace shell {
 
-inline constexpr int kExitUsage = 2;
-
 // What the command line asks for instead of the windows: a text to show and
 // the exit status to end with.
 struct CommandLineAnswer {

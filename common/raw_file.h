@@ -23,6 +23,10 @@ bool LastErrorIsInUse();
 bool LastErrorIsMissing();
 // Whether the last failure was a refusal for want of rights.
 bool LastErrorIsDenied();
+// Whether the last failure may pass by itself: another program holding the
+// file (Windows: also a refusal, which a virus scanner or an indexer that
+// has just opened a new file gives for a moment).
+bool LastErrorMayPass();
 // The system's words for a POSIX error number (errno).
 std::string ErrorText(int error);
 // The system's words for an error std::filesystem gave.

@@ -84,6 +84,8 @@ bool LastErrorIsInUse() { return false; }
 
 bool LastErrorIsMissing() { return t_reason == nullptr && t_error == ENOENT; }
 
+bool LastErrorMayPass() { return false; }
+
 bool LastErrorIsDenied() { return t_reason == nullptr && (t_error == EACCES || t_error == EPERM); }
 
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }

@@ -114,6 +114,8 @@ bool LastErrorIsMissing() {
   return t_kind == Kind::kWindows && (t_windows == ERROR_FILE_NOT_FOUND || t_windows == ERROR_PATH_NOT_FOUND);
 }
 
+bool LastErrorMayPass() { return LastErrorIsInUse() || LastErrorIsDenied(); }
+
 bool LastErrorIsDenied() { return t_kind == Kind::kWindows && t_windows == ERROR_ACCESS_DENIED; }
 
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }

@@ -67,12 +67,12 @@ class Descriptor {
 };
 
 // Gives `from` the name `to`, trying again for a few seconds while another
-// program holds `to` open.
+// program holds `to` open (the file's own rights were checked before).
 bool RenameWhileInUse(const std::string& from, const std::string& to) {
   auto pause = kFirstInUsePause;
   for (int attempt = 1;; ++attempt) {
     if (raw_file::Rename(from, to)) return true;
-    if (!raw_file::LastErrorIsInUse() || attempt == kInUseAttempts || stop_request::Requested() != 0) return false;
+    if (!raw_file::LastErrorMayPass() || attempt == kInUseAttempts || stop_request::Requested() != 0) return false;
     std::this_thread::sleep_for(pause);
     pause *= 2;
   }

@@ -5,7 +5,8 @@
 #   on the Win32 backend, corvane-convert.exe and the tests;
 # - checks that both programs import no DLL beyond the system's;
 # - runs the tests under wine (ctest): the core tests, the window tests on
-#   real windows, and CorvaneConvert.exe end to end;
+#   real windows, and CorvaneConvert.exe end to end (its command line too);
+#   then the windows' own checks again at 144 dpi;
 # - converts the fixture reports with corvane-convert.exe through Windows
 #   paths and compares every data file and message line byte for byte with
 #   the Linux build's, in plain and in German, Polish and Japanese folders;
@@ -127,6 +128,18 @@ fi
 
 step "tests under wine"
 ctest --preset mingw -j "$jobs"
+
+step "the windows at 144 dpi (150 %)"
+# A program reads the system's dpi when it starts: the windows' own checks
+# (bounds, font, bold, placement in the work area) once more at 144 dpi,
+# then back to 96 for the steps below.
+set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
+set_dpi 144
+CORVANE_TEST_DPI=144 CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
+  "$wine" "$build/tests/win32/win32_window_tests.exe" --gtest_filter='Win32Windows.*' >"$scratch/dpi144.log" 2>&1 ||
+  { cat "$scratch/dpi144.log"; fail "the windows at 144 dpi"; }
+set_dpi 96
+grep -E '^\[  PASSED  \]' "$scratch/dpi144.log"
 
 step "Linux build of the batch command, for comparison"
 linux_build=build/pkg-release

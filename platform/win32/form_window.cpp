@@ -6,6 +6,7 @@
 
 #include "platform/forms/application.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/window_placement.h"
 #include "platform/win32/windows_api.h"
 
 #include <commctrl.h>
@@ -161,9 +162,13 @@ void FormWindow::SyncForm() {
   font_.Set(form_.GetFontName(), form_.GetFontHeight(), dpi_);
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Regular()), FALSE);
   if (tooltips_ != nullptr) SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Regular()), FALSE);
-  // The form's bounds are the outer ones, frame included.
-  SetWindowPos(window_, nullptr, Scale(form_.GetLeft()), Scale(form_.GetTop()), Scale(form_.GetWidth()),
-               Scale(form_.GetHeight()), SWP_NOZORDER | SWP_NOACTIVATE);
+  // The form's bounds are the outer ones, frame included. Scaled for the
+  // screen's dpi, a window may no longer fit where the form puts it.
+  const int left = Scale(form_.GetLeft());
+  const int top = Scale(form_.GetTop());
+  const RECT bounds = OnWorkArea(RECT{left, top, left + Scale(form_.GetWidth()), top + Scale(form_.GetHeight())});
+  SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   for (const auto& [control, child] : children_) SyncControl(*control);
 }
 

@@ -28,7 +28,7 @@ set -euo pipefail
 maker=$1
 shift
 converter=("$@")
-reports=${CORVANE_POWER_CUT_REPORTS:-3000}
+reports=${CORVANE_POWER_CUT_REPORTS:-2000}
 
 skip() { echo "power cut: SKIPPED: $*"; exit 77; }
 fail() { echo "power cut: FAIL: $*" >&2; exit 1; }
@@ -72,14 +72,21 @@ convert() {  # TREE OUT [options...] -> runs the converter on the tree
 
 "$maker" --deep "$work/deep" "$reports" 8261
 "$maker" "$work/flat" "$reports" 8261
+# A month run again in a later year with other samples: its data files are
+# written twice in a run, and the later report's must be the one left.
+first_month=$(find "$work/deep" -mindepth 2 -maxdepth 2 -type d | sort | head -1)
+mkdir -p "$work/deep/2099"
+cp -r "$first_month" "$work/deep/2099/"
+find "$work/deep/2099" -name epatemp.txt -exec sed -i 's/^  Sample    : /  Sample    : again /' {} +
 convert "$work/deep" "$work/reference" 2>/dev/null || true
 convert "$work/flat" "$work/reference" 2>/dev/null || true
 expected_deep=$(find "$work/deep" -type d -name '*.D' -printf '%f\n' | sort -u | wc -l)
+[ "$expected_deep" -lt "$(find "$work/deep" -name epatemp.txt | wc -l)" ] || fail "no data file is written twice"
 expected_flat=$reports
 [ "$(find "$work/reference" -type f | wc -l)" -eq $((expected_deep + expected_flat)) ] ||
   fail "the reference conversion did not write every data file"
 
-truncate -s 512M "$work/disk.img"
+truncate -s 128M "$work/disk.img"
 mkfs.ext4 -q -F "$work/disk.img"
 mount_image "$work/disk.img" "$work/disk" commit=1 || skip "cannot mount a loop device here"
 

@@ -93,14 +93,29 @@ HWND Button(HWND window, const std::string& caption) {
   return nullptr;
 }
 
+// The standard handles that a program is started with.
+struct StandardHandles {
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+};
+
 class Desktop {
  public:
-  explicit Desktop(const std::wstring& program) {
+  // `arguments` as they follow the program's name on the command line. With
+  // `handles`, those are the program's standard handles (none, when null);
+  // without, it gets what Windows gives a program started from this one.
+  explicit Desktop(const std::wstring& program, const std::wstring& arguments = L"",
+                   const StandardHandles* handles = nullptr) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::wstring command = L"\"" + program + L"\"";
-    started_ = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                              &process_) != FALSE;
+    if (handles != nullptr) {
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdOutput = handles->output;
+      startup.hStdError = handles->error;
+    }
+    std::wstring command = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    started_ = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, handles != nullptr ? TRUE : FALSE, 0,
+                              nullptr, nullptr, &startup, &process_) != FALSE;
   }
   ~Desktop() {
     if (!started_) return;
@@ -122,11 +137,18 @@ class Desktop {
   // Presses the button without waiting for what it starts.
   static void Press(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
+  // The box or dialog that the program shows next, or nullptr.
+  HWND WaitForDialog() const {
+    HWND dialog = nullptr;
+    WaitFor([&] { return (dialog = TopWindow(process_.dwProcessId, L"#32770", "")) != nullptr; });
+    return dialog;
+  }
+
   // The dialog that the program shows next: the path typed into its name
   // box, then Open.
   bool Answer(const std::string& path) const {
-    HWND dialog = nullptr;
-    if (!WaitFor([&] { return (dialog = TopWindow(process_.dwProcessId, L"#32770", "")) != nullptr; })) return false;
+    HWND dialog = WaitForDialog();
+    if (dialog == nullptr) return false;
     HWND name = GetDlgItem(dialog, 0x47C);           // the file dialogs' name box
     if (name == nullptr) name = GetDlgItem(dialog, 0x480);  // the folder picker's
     if (name == nullptr) return false;
@@ -259,6 +281,177 @@ TEST(DesktopProgramFile, CarriesItsManifestIconAndVersion) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
   EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>((CORVANE_VERSION_MAJOR << 16) | CORVANE_VERSION_MINOR));
+}
+
+// One end of an inheritable pipe for a program's standard handle; what the
+// program wrote, once it has ended. Read without waiting for the pipe's end:
+// a process that the program starts (under wine, the desktop's) may hold the
+// handle on.
+class CaughtOutput {
+ public:
+  CaughtOutput() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (CreatePipe(&read_, &write_, &inherit, 0)) SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+  }
+  ~CaughtOutput() {
+    if (read_ != nullptr) CloseHandle(read_);
+    if (write_ != nullptr) CloseHandle(write_);
+  }
+  CaughtOutput(const CaughtOutput&) = delete;
+  CaughtOutput& operator=(const CaughtOutput&) = delete;
+
+  HANDLE WriteEnd() const { return write_; }
+  std::string Text() const {
+    std::string text;
+    DWORD waiting = 0;
+    while (PeekNamedPipe(read_, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+      std::string chunk(waiting, '\0');
+      DWORD got = 0;
+      if (!ReadFile(read_, chunk.data(), waiting, &got, nullptr)) break;
+      text.append(chunk, 0, got);
+    }
+    return text;
+  }
+
+ private:
+  HANDLE read_ = nullptr;
+  HANDLE write_ = nullptr;
+};
+
+// What this process's console shows, each line's trailing blanks left out.
+std::string ConsoleText() {
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return "(no console)";
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  GetConsoleScreenBufferInfo(console, &screen);
+  std::string text;
+  for (SHORT row = 0; row <= screen.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<std::size_t>(screen.dwSize.X), L' ');
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(console, line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &got);
+    line.resize(got);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    text += common::Narrow(line) + "\n";
+  }
+  CloseHandle(console);
+  return text;
+}
+
+std::wstring DesktopProgramPath() {
+  const char* program = std::getenv("CORVANE_DESKTOP_PROGRAM");
+  return program == nullptr ? L"" : common::Widen(program);
+}
+
+const std::string kUsage = "Usage: CorvaneConvert [--help | --version]\r\n";
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// Redirected, as by cmd.exe's > and 2> or a script: the texts go to the
+// standard handles as UTF-8 with CR LF, the options come from the wide
+// command line, and no window opens.
+TEST(DesktopProgramCommandLine, AnswersOnRedirectedHandles) {
+  const std::wstring program = DesktopProgramPath();
+  ASSERT_FALSE(program.empty()) << "CORVANE_DESKTOP_PROGRAM names CorvaneConvert.exe";
+  const struct {
+    std::wstring arguments;
+    DWORD code;
+    std::string output_start;
+    std::string error_start;
+  } cases[] = {
+      {L"--version", 0, "CorvaneConvert " CORVANE_VERSION "\r\n", ""},
+      {L"--help", 0, kUsage, ""},
+      {L"\"Z:\\Daten Köln\\epatemp.txt\" -h", 0, kUsage, ""},
+      {L"--bogus", 2, "", "CorvaneConvert: unknown option --bogus\r\n\r\n" + kUsage},
+      {L"Z:\\a.txt -x", 2, "", "CorvaneConvert: unknown option -x\r\n"},
+      {L"--help=all", 2, "", "CorvaneConvert: unknown option --help=all\r\n"},
+      {L"\"--Köln 測定\"", 2, "", "CorvaneConvert: unknown option --Köln 測定\r\n"},
+  };
+  for (const auto& run : cases) {
+    const std::string name = common::Narrow(run.arguments);
+    CaughtOutput output;
+    CaughtOutput error;
+    const StandardHandles handles{output.WriteEnd(), error.WriteEnd()};
+    Desktop desktop(program, run.arguments, &handles);
+    ASSERT_TRUE(desktop.Started()) << name;
+    EXPECT_EQ(desktop.WaitForExit(), run.code) << name;
+    const std::string out = output.Text();
+    const std::string err = error.Text();
+    EXPECT_TRUE(run.output_start.empty() ? out.empty() : StartsWith(out, run.output_start)) << name << ": " << out;
+    EXPECT_TRUE(run.error_start.empty() ? err.empty() : StartsWith(err, run.error_start)) << name << ": " << err;
+    for (const std::string& text : {out, err}) {
+      for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << name << ": a line feed without CR at " << at;
+      }
+    }
+  }
+}
+
+// Typed into cmd.exe or PowerShell, where a GUI program has no console of
+// its own and no standard handles it can use: the text goes to the console
+// of the program that started it.
+TEST(DesktopProgramCommandLine, WritesToTheConsoleOfWhatStartedIt) {
+  const std::wstring program = DesktopProgramPath();
+  ASSERT_FALSE(program.empty());
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  const StandardHandles none;
+  Desktop desktop(program, L"--version", &none);
+  ASSERT_TRUE(desktop.Started());
+  EXPECT_EQ(desktop.WaitForExit(), 0U);
+  EXPECT_NE(ConsoleText().find("CorvaneConvert " CORVANE_VERSION "\n"), std::string::npos) << ConsoleText();
+  FreeConsole();
+  SetStdHandle(STD_OUTPUT_HANDLE, output);
+  SetStdHandle(STD_ERROR_HANDLE, error);
+  SetStdHandle(STD_INPUT_HANDLE, input);
+}
+
+// Started from Explorer or a shortcut, with neither handles nor a console:
+// the text is shown in a box, which wraps each paragraph itself.
+TEST(DesktopProgramCommandLine, ShowsABoxWithoutHandlesOrConsole) {
+  const std::wstring program = DesktopProgramPath();
+  ASSERT_FALSE(program.empty());
+  FreeConsole();
+  const struct {
+    std::wstring arguments;
+    DWORD code;
+    std::string text_start;
+  } cases[] = {
+      {L"--help", 0, "Usage: CorvaneConvert [--help | --version]\n\nOpens the main menu, from which reports (epatemp.txt) "
+                     "are converted into data files for Corvane4. Other"},
+      {L"--bogus", 2, "CorvaneConvert: unknown option --bogus\n\nUsage: CorvaneConvert"},
+  };
+  for (const auto& run : cases) {
+    const std::string name = common::Narrow(run.arguments);
+    const StandardHandles none;
+    Desktop desktop(program, run.arguments, &none);
+    ASSERT_TRUE(desktop.Started()) << name;
+    HWND box = desktop.WaitForDialog();
+    ASSERT_NE(box, nullptr) << name << ": no box";
+    EXPECT_EQ(Text(box), "CorvaneConvert") << name;
+    EXPECT_TRUE(StartsWith(Text(GetDlgItem(box, 0xFFFF)), run.text_start)) << name << ": " << Text(GetDlgItem(box, 0xFFFF));
+    bool icon = false;
+    for (HWND child : Children(box, L"Static")) icon = icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+    EXPECT_TRUE(icon) << name << ": no icon";
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_EQ(desktop.WaitForExit(), run.code) << name;
+  }
+}
+
+// A file dropped onto the program's icon reaches it as a bare path, which
+// is passed over, as is everything after "--": the main menu opens.
+TEST(DesktopProgramCommandLine, OpensTheMenuWithAPathOrAfterTwoDashes) {
+  const std::wstring program = DesktopProgramPath();
+  ASSERT_FALSE(program.empty());
+  Desktop desktop(program, L"\"Z:\\Messreihe Köln\\A0309001.D\\epatemp.txt\" -- --bogus");
+  ASSERT_TRUE(desktop.Started());
+  HWND menu = desktop.WaitForWindow(kMenu);
+  ASSERT_NE(menu, nullptr) << "the main menu did not show";
+  PostMessageW(menu, WM_CLOSE, 0, 0);
+  EXPECT_EQ(desktop.WaitForExit(), 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DesktopProgram,

@@ -136,7 +136,7 @@ step "the windows at 144 dpi (150 %)"
 set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
 set_dpi 144
 CORVANE_TEST_DPI=144 CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
-  "$wine" "$build/tests/win32/win32_window_tests.exe" --gtest_filter='Win32Windows.*' >"$scratch/dpi144.log" 2>&1 ||
+  "$wine" "$build/tests/win32_backend/win32_window_tests.exe" --gtest_filter='Win32Windows.*' >"$scratch/dpi144.log" 2>&1 ||
   { cat "$scratch/dpi144.log"; fail "the windows at 144 dpi"; }
 set_dpi 96
 grep -E '^\[  PASSED  \]' "$scratch/dpi144.log"

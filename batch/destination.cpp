@@ -13,8 +13,19 @@ namespace batch {
 
 namespace {
 
+// The folder a destination names. A '\' at its end counts as a separator
+// also where the system's is '/' (a path typed the Windows way on Linux):
+// "out\" names the folder out, not one called "out\".
+std::string FolderNamed(const std::string& destination) {
+  if (!common::EndsInPathSeparator(destination) || common::EndsInSystemSeparator(destination)) return destination;
+  std::string folder = destination;
+  while (common::EndsInPathSeparator(folder) && !common::EndsInSystemSeparator(folder)) folder.pop_back();
+  return folder.empty() ? std::string(1, common::kSystemSeparator) : folder;
+}
+
 // The problem with the folder, or nothing when it can take data files.
-std::string MakeFolder(const std::string& destination) {
+std::string MakeFolder(const std::string& given) {
+  const std::string destination = FolderNamed(given);
   if (std::string problem = common::PathNameProblem(destination); !problem.empty()) return problem;
   const common::raw_file::Attributes folder = common::raw_file::AttributesOf(destination);
   if (folder.folder) return {};
@@ -40,12 +51,13 @@ bool PrepareDestination(const std::string& destination, std::ostream& err) {
         << std::flush;
     return false;
   }
-  common::temporary_files::RemoveStale(destination);
+  common::temporary_files::RemoveStale(FolderNamed(destination));
   return true;
 }
 
 std::string DestinationPrefix(const std::string& destination) {
-  return common::EndsInPathSeparator(destination) ? destination : destination + common::SeparatorFor(destination);
+  const std::string folder = FolderNamed(destination);
+  return common::EndsInSystemSeparator(folder) ? folder : folder + common::SeparatorFor(folder);
 }
 
 }  // namespace batch

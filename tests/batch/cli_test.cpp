@@ -55,7 +55,9 @@ TEST(Cli, NamesDataFilesAfterTheDataFolderWhateverFormThePathTakes) {
   const std::string report = test_support::ReadBytes(dir.File("seq/A0309001.D/epatemp.txt"));
   const std::string data_folder = dir.File("seq/A0309001.D");
   for (const std::string report_arg : {"epatemp.txt", "./epatemp.txt", ".", "../A0309001.D/epatemp.txt"}) {
-    for (const std::string dest : {".", "../out", "../out/"}) {
+    // A '\' at the end of the destination ends it as '/' does: in the
+    // shell's words ../out\\ is the path ../out\.
+    for (const std::string dest : {".", "../out", "../out/", "../out\\\\"}) {
       fs::remove_all(dir.File("seq/out"));
       const auto run = Shell("cd " + Q(data_folder) + " && " + Q(kCli) + " data --dest " + dest + " " + report_arg);
       EXPECT_EQ(run.status, 0) << report_arg << " " << dest << ": " << run.output;

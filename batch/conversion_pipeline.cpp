@@ -47,9 +47,11 @@ ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers
                                        Progress& progress, PipelineOptions options)
     : destination_(std::move(destination)),
       options_(options),
-      max_queued_(kGroupFiles + 16 * static_cast<std::size_t>(workers < 1 ? 1 : workers)),
+      max_queued_(2 * kGroupFiles + 16 * static_cast<std::size_t>(workers < 1 ? 1 : workers)),
       err_(err),
       progress_(progress) {
+  flusher_ = std::thread([this] { FlushGroups(); });
+  namer_ = std::thread([this] { NameGroups(); });
   if (workers <= 1) {
     own_record_ = std::make_unique<data_conv::DataConvRecord>();
     own_record_->DestinationFolder = destination_;
@@ -65,8 +67,13 @@ ConversionPipeline::~ConversionPipeline() {
     closing_ = true;
   }
   work_added_.notify_all();
+  commit_wanted_.notify_all();
+  name_wanted_.notify_all();
   for (auto& worker : workers_) {
     if (worker.joinable()) worker.join();
+  }
+  for (std::thread* thread : {&flusher_, &namer_}) {
+    if (thread->joinable()) thread->join();
   }
 }
 
@@ -107,35 +114,40 @@ void ConversionPipeline::AddMessage(const std::string& text) {
 
 void ConversionPipeline::Add(Item item) {
   std::vector<Item> finished;
-  {
-    std::unique_lock lock(mutex_);
-    item.index = next_index_++;
-    if (own_record_) {
-      if (item.is_report) Convert(*own_record_, *own_ui_, own_lines_, item);
-      item.done = !item.staged;
-      if (item.staged) {
-        if (group_.empty()) group_started_ = std::chrono::steady_clock::now();
-        group_.push_back(item.index);
-        group_bytes_ += item.staged->Size();
-      }
-      items_.push_back(std::move(item));
-      if (GroupDue()) CommitGroup(lock);
-    } else {
-      head_done_.wait(lock, [&] {
-        TakeFinished(finished);
-        return items_.size() < max_queued_;
-      });
-      items_.push_back(std::move(item));
-      // A full queue is a reason to name the group: tell the workers.
-      if (items_.size() >= max_queued_) {
-        work_added_.notify_all();
-      } else {
-        work_added_.notify_one();
-      }
-    }
+  std::unique_lock lock(mutex_);
+  head_done_.wait(lock, [&] {
     TakeFinished(finished);
+    return items_.size() < max_queued_;
+  });
+  item.index = next_index_++;
+  if (own_record_) {
+    // Only this thread converts: the conversion needs no lock, and nothing
+    // is added meanwhile.
+    lock.unlock();
+    if (item.is_report) Convert(*own_record_, *own_ui_, own_lines_, item);
+    lock.lock();
+    item.done = !item.staged;
+    items_.push_back(std::move(item));
+    if (items_.back().staged) AddToGroup(items_.back());
+  } else {
+    items_.push_back(std::move(item));
+    work_added_.notify_one();
   }
+  // A full queue waits for the group to be named.
+  if (items_.size() >= max_queued_) commit_wanted_.notify_one();
+  TakeFinished(finished);
+  lock.unlock();
   Report(finished);
+}
+
+void ConversionPipeline::AddToGroup(const Item& item) {
+  const bool first = group_.empty();
+  if (first) group_started_ = std::chrono::steady_clock::now();
+  group_.push_back(item.index);
+  group_bytes_ += item.staged->Size();
+  // The flushing thread waits for the first, to know how long the group may wait,
+  // and for a group that is full.
+  if (first || group_.size() >= kGroupFiles || group_bytes_ >= kGroupBytes) commit_wanted_.notify_one();
 }
 
 ConversionTotals ConversionPipeline::Finish() {
@@ -145,16 +157,11 @@ ConversionTotals ConversionPipeline::Finish() {
     {
       std::unique_lock lock(mutex_);
       finishing_ = true;
-      if (own_record_) {
-        if (!group_.empty()) CommitGroup(lock);
+      commit_wanted_.notify_one();
+      head_done_.wait(lock, [&] {
         TakeFinished(finished);
-      } else {
-        work_added_.notify_all();
-        head_done_.wait(lock, [&] {
-          TakeFinished(finished);
-          return items_.empty() || !finished.empty();
-        });
-      }
+        return items_.empty() || !finished.empty();
+      });
       all_done = items_.empty();
       if (all_done) finishing_ = false;
     }
@@ -178,10 +185,12 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
   data_conv::DataFileOptions options;
   options.staged = &item.staged;
   common::Sha256 report_hash;
+  common::Sha256 data_hash;
   common::raw_file::Attributes report_read;
   if (log_ != nullptr) {
     options.report_hash = &report_hash;
     options.report_read = &report_read;
+    options.data_hash = &data_hash;
   }
   item.outcome = data_conv::ConvertReportFile(record, item.path, ui, options);
   item.message_lines = lines.str();
@@ -191,7 +200,7 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
       item.report_read = report_read;
       item.report_sha256 = report_hash.HexDigest();
     }
-    if (item.staged) item.data_sha256 = common::Sha256Hex(item.staged->Content());
+    if (item.staged) item.data_sha256 = data_hash.HexDigest();
   }
   if (!data_conv::WroteDataFile(item.outcome)) CheckDestination(item);
 }
@@ -218,27 +227,75 @@ bool ConversionPipeline::CheckDestination(Item& item) {
 }
 
 bool ConversionPipeline::GroupDue() const {
-  if (group_.empty() || committing_) return false;
-  return group_.size() >= kGroupFiles || group_bytes_ >= kGroupBytes || finishing_ ||
-         items_.size() >= max_queued_ || std::chrono::steady_clock::now() - group_started_ >= kGroupAge;
+  if (group_.empty()) return false;
+  // A full queue waits for the groups in hand, unless there is none.
+  const bool full = items_.size() >= max_queued_ && groups_in_hand_ == 0;
+  return group_.size() >= kGroupFiles || group_bytes_ >= kGroupBytes || finishing_ || full ||
+         std::chrono::steady_clock::now() - group_started_ >= kGroupAge;
 }
 
-void ConversionPipeline::CommitGroup(std::unique_lock<std::mutex>& lock) {
-  committing_ = true;
-  std::vector<std::uint64_t> indices;
-  indices.swap(group_);
-  group_bytes_ = 0;
-  // Named in the order the reports were added, so that of two writing one
-  // data file the later is left.
-  std::sort(indices.begin(), indices.end());
+std::vector<ConversionPipeline::Item*> ConversionPipeline::ItemsOf(const std::vector<std::uint64_t>& indices) {
   // The items stay queued, and in place, until they are done.
   std::vector<Item*> group;
   for (const std::uint64_t index : indices) group.push_back(&At(index));
-  lock.unlock();
+  return group;
+}
 
-  std::vector<common::StagedFile*> files;
-  for (Item* item : group) files.push_back(&*item->staged);
-  common::StagedFile::FlushAll(files);
+void ConversionPipeline::FlushGroups() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (closing_) return;
+    if (GroupDue()) {
+      // Named in the order the reports were added, so that of two writing
+      // one data file the later is left.
+      std::sort(group_.begin(), group_.end());
+      to_flush_.push_back(std::exchange(group_, {}));
+      group_bytes_ = 0;
+      ++groups_in_hand_;
+    }
+    if (to_flush_.empty()) {
+      if (group_.empty()) {
+        commit_wanted_.wait(lock);
+      } else {
+        commit_wanted_.wait_until(lock, group_started_ + kGroupAge);
+      }
+      continue;
+    }
+    std::vector<std::uint64_t> indices = std::move(to_flush_.front());
+    to_flush_.pop_front();
+    const std::vector<Item*> group = ItemsOf(indices);
+    lock.unlock();
+    std::vector<common::StagedFile*> files;
+    for (Item* item : group) files.push_back(&*item->staged);
+    common::StagedFile::FlushAll(files);
+    lock.lock();
+    to_name_.push_back(std::move(indices));
+    name_wanted_.notify_one();
+  }
+}
+
+void ConversionPipeline::NameGroups() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (closing_) return;
+    if (to_name_.empty()) {
+      name_wanted_.wait(lock);
+      continue;
+    }
+    const std::vector<Item*> group = ItemsOf(to_name_.front());
+    to_name_.pop_front();
+    lock.unlock();
+    NameGroup(group);
+    lock.lock();
+    --groups_in_hand_;
+    for (Item* item : group) item->done = true;
+    head_done_.notify_all();
+    work_added_.notify_all();
+    commit_wanted_.notify_one();
+  }
+}
+
+void ConversionPipeline::NameGroup(const std::vector<Item*>& group) {
   std::vector<std::string> folders(group.size());
   for (std::size_t i = 0; i < group.size(); ++i) folders[i] = Name(*group[i]);
   // The names are durable once the folders holding them are flushed.
@@ -258,12 +315,6 @@ void ConversionPipeline::CommitGroup(std::unique_lock<std::mutex>& lock) {
       folders[j].clear();
     }
   }
-
-  lock.lock();
-  for (Item* item : group) item->done = true;
-  committing_ = false;
-  head_done_.notify_one();
-  work_added_.notify_all();
 }
 
 std::string ConversionPipeline::Name(Item& item) {
@@ -376,10 +427,6 @@ void ConversionPipeline::Work() {
   platform::ConsoleBackend ui(lines);
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (GroupDue()) {
-      CommitGroup(lock);
-      continue;
-    }
     // The next item in order whose data file no earlier report is writing.
     while (next_to_start_ < items_.size() && !items_[next_to_start_].is_report) ++next_to_start_;
     if (next_to_start_ < items_.size() && busy_.count(items_[next_to_start_].output_key) == 0) {
@@ -388,34 +435,27 @@ void ConversionPipeline::Work() {
       Item work = std::move(items_[position]);
       items_[position].index = work.index;
       busy_.insert(work.output_key);
-      ++converting_;
       lock.unlock();
 
       Convert(*record, ui, lines, work);
 
       lock.lock();
-      --converting_;
       busy_.erase(busy_.find(work.output_key));
       // Reports held back behind one for this data file may start now: this
       // worker takes the first itself, the others need waking.
       const bool held_back = next_to_start_ < items_.size() && items_[next_to_start_].output_key == work.output_key;
       work.done = !work.staged;
-      if (work.staged) {
-        if (group_.empty()) group_started_ = std::chrono::steady_clock::now();
-        group_.push_back(work.index);
-        group_bytes_ += work.staged->Size();
-      }
-      At(work.index) = std::move(work);
-      if (items_.front().done) head_done_.notify_one();
+      // Started items stay queued until done, and the queue holds
+      // consecutive indices, so the item is still there at this position.
+      Item& placed = At(work.index);
+      placed = std::move(work);
+      if (placed.staged) AddToGroup(placed);
+      if (items_.front().done) head_done_.notify_all();
       if (held_back) work_added_.notify_all();
       continue;
     }
     if (closing_) return;
-    if (!group_.empty() && !committing_) {
-      work_added_.wait_until(lock, group_started_ + kGroupAge);
-    } else {
-      work_added_.wait(lock);
-    }
+    work_added_.wait(lock);
   }
 }
 

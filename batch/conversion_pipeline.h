@@ -9,8 +9,9 @@
 // power cut at any moment leaves every data file whole (old, new, or absent
 // where it was new), and a report counts as done only once its data file is
 // on disk under its name. A group is named once it holds kGroupFiles files or
-// kGroupBytes bytes, once its oldest file waited kGroupAge, or once nothing
-// else is left to do.
+// kGroupBytes bytes, once its oldest file waited kGroupAge, or when Finish
+// asks; threads of their own flush and name the groups while the
+// conversions go on.
 #pragma once
 
 #include <atomic>
@@ -41,7 +42,7 @@
 
 namespace batch {
 
-inline constexpr std::size_t kGroupFiles = 128;
+inline constexpr std::size_t kGroupFiles = 256;
 inline constexpr std::size_t kGroupBytes = 32u << 20;
 inline constexpr std::chrono::milliseconds kGroupAge{1000};
 
@@ -147,11 +148,19 @@ class ConversionPipeline {
   // file; no lock held.
   void Convert(data_conv::DataConvRecord& record, platform::ConsoleBackend& ui, std::ostringstream& lines,
                Item& item);
-  // Whether the group should be named now; lock held.
+  // Puts a staged report into the open group; lock held.
+  void AddToGroup(const Item& item);
+  // Whether the open group should be named now; lock held.
   bool GroupDue() const;
-  // Makes the group durable and names it, in order; lock held on entry and
-  // exit, released while working. One group at a time.
-  void CommitGroup(std::unique_lock<std::mutex>& lock);
+  // The items of a group; lock held.
+  std::vector<Item*> ItemsOf(const std::vector<std::uint64_t>& indices);
+  // Two threads of their own, while the conversions go on: one seals the
+  // open group when it is due and makes the groups durable, one after the
+  // other; the other names their data files, group after group, in order.
+  void FlushGroups();
+  void NameGroups();
+  // Names a durable group's data files and flushes their folders; no lock held.
+  void NameGroup(const std::vector<Item*>& group);
   // Names one staged data file, noting it as written by its report: the
   // folder now holding its name, or nothing when it failed.
   std::string Name(Item& item);
@@ -193,20 +202,25 @@ class ConversionPipeline {
   std::unique_ptr<platform::ConsoleBackend> own_ui_;
 
   mutable std::mutex mutex_;
-  std::condition_variable work_added_;  // wakes the workers
-  std::condition_variable head_done_;   // wakes the caller
+  std::condition_variable work_added_;     // wakes the workers
+  std::condition_variable head_done_;      // wakes the caller
+  std::condition_variable commit_wanted_;  // wakes the flushing thread
+  std::condition_variable name_wanted_;    // wakes the naming thread
   std::deque<Item> items_;            // added and not yet written out, in order
   std::size_t next_to_start_ = 0;     // position in items_ of the next to convert
   std::multiset<std::string> busy_;   // output keys being converted now
-  std::size_t converting_ = 0;        // reports being converted now
-  std::vector<std::uint64_t> group_;  // items whose data files await their names
+  std::vector<std::uint64_t> group_;  // the open group: items whose data files await their names
+  std::deque<std::vector<std::uint64_t>> to_flush_;  // sealed groups, in order
+  std::deque<std::vector<std::uint64_t>> to_name_;   // durable groups, in order
+  int groups_in_hand_ = 0;                           // sealed and not yet named
   std::size_t group_bytes_ = 0;
   std::chrono::steady_clock::time_point group_started_;
-  bool committing_ = false;
   bool finishing_ = false;  // the caller waits for everything
   std::uint64_t next_index_ = 0;
   bool closing_ = false;
   std::vector<std::thread> workers_;
+  std::thread flusher_;
+  std::thread namer_;
 };
 
 // Opens the conversion log at `path` (absolute) into `log` and has the

@@ -4,7 +4,7 @@
 // opened relative to its parent), reads every file named epatemp.txt (any
 // case) to its end, and writes the first 4 KiB of each (a data file is
 // smaller, 2.6 KB on average) into DEST under a name of its own, as durably
-// as the conversion does: into an unnamed file, and for each group of 128
+// as the conversion does: into an unnamed file, and for each group of 256
 // files one flush of the file system, then a link to give each its name,
 // then one flush of DEST. It parses nothing, sorts nothing and prints the
 // number of reports.
@@ -35,7 +35,7 @@ namespace {
 namespace raw_file = common::raw_file;
 
 constexpr std::size_t kWritten = 4096;
-constexpr std::size_t kGroupFiles = 128;
+constexpr std::size_t kGroupFiles = 256;
 
 class Floor {
  public:

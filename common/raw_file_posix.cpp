@@ -118,7 +118,9 @@ int CreateUnnamed([[maybe_unused]] const std::string& folder) {
   // The name is given through /proc, which a chroot or a container may lack.
   static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
   if (!can_link) return kInvalid;
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Readable too: a file replaced through a link into another folder is
+  // copied there from it.
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   return fd < 0 ? FailInvalid(errno) : fd;
 #else
   return kInvalid;

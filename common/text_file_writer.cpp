@@ -92,7 +92,7 @@ struct TextFileWriter::Rules {
 
 struct StagedFile::State {
   std::string target;  // as given: failures name it
-  std::string content;
+  std::size_t size = 0;
   std::shared_ptr<const TextFileWriter::Rules> rules;
   std::string folder;  // where the file was written
   Descriptor file;
@@ -130,17 +130,33 @@ struct StagedFile::State {
     if (rules->acceptable && !rules->acceptable(resolved.path)) throw FileError(target, rules->unacceptable_reason);
   }
 
-  // An unnamed file holding the content in `in`, or an invalid one where the
+  // An unnamed file holding `content` in `in`, or an invalid one where the
   // system has none.
-  Descriptor WriteUnnamed(const std::string& in) const {
+  Descriptor WriteUnnamed(const std::string& in, std::string_view content) const {
     Descriptor created(raw_file::CreateUnnamed(in));
     if (created.Valid() && !raw_file::WriteAll(created.Get(), content.data(), content.size())) FailLast(target);
     return created;
   }
 
-  // A named temporary file in `in` holding the content, registered before
-  // it exists so that a stop at any point removes it.
-  void WriteNamed(const std::string& in, const raw_file::Attributes& existing) {
+  // The bytes written, read back from the file (which keeps no copy of them
+  // in memory meanwhile).
+  std::string ReadBack() const {
+    std::string content(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+      const long long n = raw_file::ReadAt(file.Get(), content.data() + done, size - done, static_cast<long long>(done));
+      if (n <= 0) {
+        if (n == 0) throw FileError(target, "the file written was cut short");
+        FailLast(target);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return content;
+  }
+
+  // A named temporary file in `in` holding `content`, registered before it
+  // exists so that a stop at any point removes it.
+  void WriteNamed(const std::string& in, std::string_view content, const raw_file::Attributes& existing) {
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
       std::string name = temporary_files::NewName(in);
       auto held = std::make_unique<temporary_files::Registration>(name);
@@ -201,11 +217,12 @@ struct StagedFile::State {
     const std::string resolved_folder = FolderOf(resolved.path);
     if (resolved_folder != folder) {
       // A link leads into another folder, where the content must be too.
-      file = WriteUnnamed(resolved_folder);
+      const std::string content = ReadBack();
+      file = WriteUnnamed(resolved_folder, content);
       if (!file.Valid()) {
         // That folder's file system has no unnamed files.
         unnamed = false;
-        WriteNamed(resolved_folder, resolved.attributes);
+        WriteNamed(resolved_folder, content, resolved.attributes);
         durable = false;
         Flush();
         if (flush_failure) throw FileError(target, *flush_failure, flush_failure_in_use);
@@ -276,11 +293,11 @@ StagedFile TextFileWriter::Stage() {
   StagedFile staged;
   StagedFile::State& state = *staged.state_;
   state.target = target_;
-  state.content = std::move(content_);
+  state.size = content_.size();
   state.rules = rules_;
   // Unnamed until complete: most targets are new and get the name at once.
   state.folder = FolderOf(target_);
-  state.file = state.WriteUnnamed(state.folder);
+  state.file = state.WriteUnnamed(state.folder, content_);
   if (state.file.Valid()) return staged;
   // Without unnamed files the temporary file must lie beside the file it
   // replaces, which a link may put in another folder.
@@ -288,7 +305,7 @@ StagedFile TextFileWriter::Stage() {
   const raw_file::Target resolved = raw_file::ResolveTarget(target_);
   state.Check(resolved);
   state.folder = FolderOf(resolved.path);
-  state.WriteNamed(state.folder, resolved.attributes);
+  state.WriteNamed(state.folder, content_, resolved.attributes);
   return staged;
 }
 
@@ -306,7 +323,7 @@ StagedFile::~StagedFile() = default;
 
 const std::string& StagedFile::Target() const { return state_->target; }
 
-const std::string& StagedFile::Content() const { return state_->content; }
+std::size_t StagedFile::Size() const { return state_->size; }
 
 void StagedFile::Flush() { state_->Flush(); }
 

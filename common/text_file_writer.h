@@ -64,7 +64,8 @@ class TextFileWriter {
   void Commit();
 
   // Writes the file without giving it its name yet, for a caller that makes
-  // many files durable with one flush (see StagedFile).
+  // many files durable with one flush (see StagedFile). The file keeps no
+  // copy of the content in memory.
   StagedFile Stage();
 
  private:
@@ -105,9 +106,8 @@ class StagedFile {
   Named Name();
 
   const std::string& Target() const;
-  // The bytes of the file.
-  const std::string& Content() const;
-  std::size_t Size() const { return Content().size(); }
+  // How many bytes the file holds.
+  std::size_t Size() const;
 
  private:
   friend class TextFileWriter;

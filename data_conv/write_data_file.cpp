@@ -36,6 +36,7 @@ ReportOutcome WriteDataFile(DataConvRecord& record, platform::Backend& ui, const
     writer.Reserve(bytes);
     for (const std::string& line : header) writer.Write(line);
     for (const std::string& line : results) writer.Write(line);
+    if (options.data_hash != nullptr) options.data_hash->Update(writer.Content());
     if (options.staged != nullptr) {
       options.staged->emplace(writer.Stage());
     } else {

@@ -25,6 +25,8 @@ struct DataFileOptions {
   // keeps.
   common::Sha256* report_hash = nullptr;
   common::raw_file::Attributes* report_read = nullptr;
+  // When set, the data file's bytes go into it.
+  common::Sha256* data_hash = nullptr;
 };
 
 // Writes HeaderLines 0 to 4 and ResultLines 0 to ResultLineCount - 1 into

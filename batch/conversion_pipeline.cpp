@@ -15,8 +15,8 @@
 
 namespace batch {
 
-// Every thread may hold a temporary file, and so may every file of a group.
-static_assert(kMaxJobs + kGroupFiles <= common::temporary_files::kMaxInFlight);
+// Every thread may hold a temporary file, and so may every file queued.
+static_assert(kMaxJobs + 2 * kGroupFiles + kMaxQueuedAhead <= common::temporary_files::kMaxInFlight);
 
 namespace {
 
@@ -35,6 +35,18 @@ std::string FileErrorLine(const std::string& path, const std::string& reason) {
   return line.str();
 }
 
+// Files a group may hold: every file queued may be open at once (two
+// groups and what is ahead of them), beside the files the threads read and
+// the folders the search holds.
+std::size_t GroupFilesFor(unsigned workers) {
+  constexpr std::size_t kOtherFiles = 128;
+  const std::size_t ahead = std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead);
+  const std::size_t wanted = 2 * kGroupFiles + ahead + workers + kOtherFiles;
+  const std::size_t limit = common::raw_file::OpenFileLimit(wanted);
+  const std::size_t room = limit > ahead + workers + kOtherFiles ? limit - ahead - workers - kOtherFiles : 0;
+  return std::clamp<std::size_t>(room / 2, 8, kGroupFiles);
+}
+
 // The folder without the separator it ends in, as a user names it.
 std::string FolderName(std::string folder) {
   while (folder.size() > 1 && common::EndsInPathSeparator(folder)) folder.pop_back();
@@ -47,7 +59,8 @@ ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers
                                        Progress& progress, PipelineOptions options)
     : destination_(std::move(destination)),
       options_(options),
-      max_queued_(2 * kGroupFiles + 16 * static_cast<std::size_t>(workers < 1 ? 1 : workers)),
+      group_files_(GroupFilesFor(workers)),
+      max_queued_(2 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead)),
       err_(err),
       progress_(progress) {
   flusher_ = std::thread([this] { FlushGroups(); });
@@ -147,7 +160,7 @@ void ConversionPipeline::AddToGroup(const Item& item) {
   group_bytes_ += item.staged->Size();
   // The flushing thread waits for the first, to know how long the group may wait,
   // and for a group that is full.
-  if (first || group_.size() >= kGroupFiles || group_bytes_ >= kGroupBytes) commit_wanted_.notify_one();
+  if (first || group_.size() >= group_files_ || group_bytes_ >= kGroupBytes) commit_wanted_.notify_one();
 }
 
 ConversionTotals ConversionPipeline::Finish() {
@@ -230,7 +243,7 @@ bool ConversionPipeline::GroupDue() const {
   if (group_.empty()) return false;
   // A full queue waits for the groups in hand, unless there is none.
   const bool full = items_.size() >= max_queued_ && groups_in_hand_ == 0;
-  return group_.size() >= kGroupFiles || group_bytes_ >= kGroupBytes || finishing_ || full ||
+  return group_.size() >= group_files_ || group_bytes_ >= kGroupBytes || finishing_ || full ||
          std::chrono::steady_clock::now() - group_started_ >= kGroupAge;
 }
 

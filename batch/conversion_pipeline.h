@@ -8,8 +8,9 @@
 // their names in order and the folders holding the names are flushed. So a
 // power cut at any moment leaves every data file whole (old, new, or absent
 // where it was new), and a report counts as done only once its data file is
-// on disk under its name. A group is named once it holds kGroupFiles files or
-// kGroupBytes bytes, once its oldest file waited kGroupAge, or when Finish
+// on disk under its name. A group is named once it holds kGroupFiles files
+// (fewer where the system lets a process hold few files open) or kGroupBytes
+// bytes, once its oldest file waited kGroupAge, or when Finish
 // asks; threads of their own flush and name the groups while the
 // conversions go on.
 #pragma once
@@ -42,7 +43,9 @@
 
 namespace batch {
 
-inline constexpr std::size_t kGroupFiles = 256;
+inline constexpr std::size_t kGroupFiles = 512;
+// Items queued beyond two groups' worth: what keeps the threads busy.
+inline constexpr std::size_t kMaxQueuedAhead = 256;
 inline constexpr std::size_t kGroupBytes = 32u << 20;
 inline constexpr std::chrono::milliseconds kGroupAge{1000};
 
@@ -180,7 +183,8 @@ class ConversionPipeline {
   const std::string destination_;
   const PipelineOptions options_;
   const common::FullPaths full_paths_;
-  const std::size_t max_queued_;  // items added and not yet written out
+  const std::size_t group_files_;  // the files a group holds at most
+  const std::size_t max_queued_;   // items added and not yet written out
   std::ostream& err_;
   Progress& progress_;
   ConversionTotals totals_;

@@ -3,11 +3,13 @@
 // TREE (one open, the listing calls and one close per folder, each subfolder
 // opened relative to its parent), reads every file named epatemp.txt (any
 // case) to its end, and writes the first 4 KiB of each (a data file is
-// smaller, 2.6 KB on average) into DEST under a name of its own, as durably
-// as the conversion does: into an unnamed file, and for each group of 256
-// files one flush of the file system, then a link to give each its name,
-// then one flush of DEST. It parses nothing, sorts nothing and prints the
-// number of reports.
+// smaller, 2.6 KB on average) into DEST under the name the conversion gives
+// it (the data folder's, without its extension, and ".txt"), as durably as
+// the conversion does: into an unnamed file, and for each group of 256 files
+// one flush of the file system, then a link to give each its name (a name
+// already taken, by a report written earlier in the run, through a temporary
+// name and a rename), then one flush of DEST. It parses nothing, sorts
+// nothing and prints the number of reports.
 //
 // With N threads (default 1) the walk runs on the main thread, handing the
 // reports to N threads that read and write them, as the conversion does.
@@ -35,7 +37,7 @@ namespace {
 namespace raw_file = common::raw_file;
 
 constexpr std::size_t kWritten = 4096;
-constexpr std::size_t kGroupFiles = 256;
+constexpr std::size_t kGroupFiles = 512;
 
 class Floor {
  public:
@@ -45,7 +47,7 @@ class Floor {
   }
 
   // Reads the report and writes its file.
-  bool Convert(const std::string& report, long long number, std::vector<char>& buffer) {
+  bool Convert(const std::string& report, std::vector<char>& buffer) {
     const int in = ::open(report.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     std::size_t size = 0;
@@ -55,8 +57,10 @@ class Floor {
       if (size == buffer.size()) buffer.resize(2 * buffer.size());
     }
     ::close(in);
-    char name[32];
-    std::snprintf(name, sizeof name, "/%08lld.txt", number);
+    // The data folder's name without its extension.
+    const std::string folder = report.substr(0, report.find_last_of('/'));
+    std::string name = folder.substr(folder.find_last_of('/') + 1);
+    name = "/" + name.substr(0, name.find_last_of('.')) + ".txt";
     const int out = raw_file::CreateUnnamed(destination_);
     if (out < 0) return false;
     if (!raw_file::WriteAll(out, buffer.data(), size < kWritten ? size : kWritten)) return ::close(out), false;
@@ -83,7 +87,10 @@ class Floor {
     bool named = group.empty() || raw_file::FlushFileSystem(destination_, supported);
     for (const auto& [fd, path] : group) {
       bool exists = false;
-      named = raw_file::LinkUnnamed(fd, path, exists) && named;
+      if (!raw_file::LinkUnnamed(fd, path, exists)) {
+        const std::string temporary = path + ".tmp";
+        named = exists && raw_file::LinkUnnamed(fd, temporary, exists) && raw_file::Rename(temporary, path) && named;
+      }
       ::close(fd);
     }
     return raw_file::FlushFolder(destination_) && named;
@@ -144,13 +151,16 @@ int main(int argc, char** argv) {
 
   if (jobs == 1) {
     std::vector<char> buffer(64 * 1024);
-    auto convert = [&](const std::string& report) { failed |= !floor.Convert(report, reports++, buffer); };
+    auto convert = [&](const std::string& report) {
+      ++reports;
+      failed |= !floor.Convert(report, buffer);
+    };
     Walk(AT_FDCWD, tree.c_str(), tree, listing, convert);
   } else {
     std::mutex mutex;
     std::condition_variable added;
     std::condition_variable taken;
-    std::deque<std::pair<std::string, long long>> queue;
+    std::deque<std::string> queue;
     bool done = false;
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < jobs; ++i) {
@@ -160,11 +170,11 @@ int main(int argc, char** argv) {
         for (;;) {
           added.wait(lock, [&] { return !queue.empty() || done; });
           if (queue.empty()) return;
-          const auto [report, number] = std::move(queue.front());
+          const std::string report = std::move(queue.front());
           queue.pop_front();
           taken.notify_one();
           lock.unlock();
-          const bool converted = floor.Convert(report, number, buffer);
+          const bool converted = floor.Convert(report, buffer);
           lock.lock();
           failed |= !converted;
         }
@@ -173,7 +183,8 @@ int main(int argc, char** argv) {
     auto hand_on = [&](const std::string& report) {
       std::unique_lock lock(mutex);
       taken.wait(lock, [&] { return queue.size() < 16 * jobs; });
-      queue.emplace_back(report, reports++);
+      queue.push_back(report);
+      ++reports;
       added.notify_one();
     };
     Walk(AT_FDCWD, tree.c_str(), tree, listing, hand_on);

@@ -131,6 +131,11 @@ bool Rename(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
 // Makes the folder `path` with the folders above it that are missing.
 bool MakeFolders(const std::string& path);
+
+// How many files this process may hold open at once, after raising the
+// limit towards `wanted` as far as the system allows (POSIX: the soft limit
+// up to the hard one; Windows has no such limit worth the name).
+std::size_t OpenFileLimit(std::size_t wanted);
 // Removes the file at `path`, without allocating on POSIX: safe inside a
 // signal handler.
 void RemoveInHandler(const char* path) noexcept;

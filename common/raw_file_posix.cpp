@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,5 +304,17 @@ bool MakeFolders(const std::string& path) {
 }
 
 void RemoveInHandler(const char* path) noexcept { ::unlink(path); }
+
+std::size_t OpenFileLimit(std::size_t wanted) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    const rlim_t raised = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted ? wanted : limit.rlim_max;
+    struct rlimit changed = limit;
+    changed.rlim_cur = raised;
+    if (::setrlimit(RLIMIT_NOFILE, &changed) == 0) limit.rlim_cur = raised;
+  }
+  return limit.rlim_cur == RLIM_INFINITY ? wanted : static_cast<std::size_t>(limit.rlim_cur);
+}
 
 }  // namespace common::raw_file

@@ -307,6 +307,8 @@ bool MakeFolders(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || Fail(ERROR_ALREADY_EXISTS);
 }
 
+std::size_t OpenFileLimit(std::size_t wanted) { return wanted; }
+
 void RemoveInHandler(const char* path) noexcept {
   // Runs on the console's control thread, where allocating is allowed.
   try {

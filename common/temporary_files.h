@@ -8,7 +8,7 @@ namespace common::temporary_files {
 
 // The most temporary files registered at once: what the batch's threads and
 // its files awaiting their names may hold together.
-inline constexpr int kMaxInFlight = 1024;
+inline constexpr int kMaxInFlight = 2048;
 
 // A new name for a temporary file in `folder` (not empty): short whatever
 // the target's length, hidden on POSIX, and telling which process made it.

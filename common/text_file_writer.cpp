@@ -96,6 +96,7 @@ struct StagedFile::State {
   std::shared_ptr<const TextFileWriter::Rules> rules;
   std::string folder;  // where the file was written
   Descriptor file;
+  raw_file::FileId id;  // the file's identity, taken as it is written
   bool unnamed = true;
   // A named temporary file: its path and its place in the register.
   std::string temporary;
@@ -207,7 +208,7 @@ struct StagedFile::State {
   }
 
   Named NameUnnamed() {
-    const raw_file::FileId written = raw_file::IdOf(file.Get());
+    const raw_file::FileId written = id;
     bool exists = false;
     if (raw_file::LinkUnnamed(file.Get(), target, exists)) return {{}, written, folder};
     if (!exists) FailInFolder(target, folder);
@@ -298,7 +299,12 @@ StagedFile TextFileWriter::Stage() {
   // Unnamed until complete: most targets are new and get the name at once.
   state.folder = FolderOf(target_);
   state.file = state.WriteUnnamed(state.folder, content_);
-  if (state.file.Valid()) return staged;
+  if (state.file.Valid()) {
+    // Taken here, where files are written side by side, rather than when
+    // they get their names one after the other.
+    state.id = raw_file::IdOf(state.file.Get());
+    return staged;
+  }
   // Without unnamed files the temporary file must lie beside the file it
   // replaces, which a link may put in another folder.
   state.unnamed = false;

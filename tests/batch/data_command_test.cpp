@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "batch/conversion_pipeline.h"
 #include "platform/console/printed_text.h"
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
@@ -240,7 +241,8 @@ TEST(DataCommand, TellsAReplacedDataFileByTheFileItReplaces) {
   Put(dir, "up/S1.D/epatemp.txt", Good());
   Put(dir, "low/s1.D/epatemp.txt", Good());
   // More reports than one group holds, each of its own name, between them.
-  for (int i = 0; i < 300; ++i) Put(dir, "mid/M" + std::to_string(i) + ".D/epatemp.txt", Good());
+  const int between = static_cast<int>(batch::kGroupFiles) + 50;
+  for (int i = 0; i < between; ++i) Put(dir, "mid/M" + std::to_string(i) + ".D/epatemp.txt", Good());
   for (const char* jobs : {"1", "4"}) {
     const std::string out = dir.File(std::string("out") + jobs);
     const auto run = RunData({"--jobs", jobs, "--dest", out, dir.File("up"), dir.File("mid"), dir.File("low")});
@@ -253,7 +255,7 @@ TEST(DataCommand, TellsAReplacedDataFileByTheFileItReplaces) {
                              out + kSep + "s1.txt written from " + dir.File("up/S1.D/epatemp.txt") + "\n";
     EXPECT_EQ(run.err, two_files ? "" : line) << jobs;
     EXPECT_EQ(run.status, two_files ? 0 : 1) << jobs;
-    EXPECT_EQ(files.size(), two_files ? 302u : 301u) << jobs;
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(between) + (two_files ? 2 : 1)) << jobs;
   }
 }
 

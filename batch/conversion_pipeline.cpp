@@ -15,8 +15,9 @@
 
 namespace batch {
 
-// Every thread may hold a temporary file, and so may every file queued.
-static_assert(kMaxJobs + 2 * kGroupFiles + kMaxQueuedAhead <= common::temporary_files::kMaxInFlight);
+// Every thread may hold a temporary file, and so may every file written and
+// not yet named: the open group, one being flushed and one being named.
+static_assert(kMaxJobs + 3 * kGroupFiles + kMaxQueuedAhead <= common::temporary_files::kMaxInFlight);
 
 namespace {
 
@@ -35,16 +36,17 @@ std::string FileErrorLine(const std::string& path, const std::string& reason) {
   return line.str();
 }
 
-// Files a group may hold: every file queued may be open at once (two
-// groups and what is ahead of them), beside the files the threads read and
-// the folders the search holds.
+// Files a group may hold: the files written and not yet named are open
+// (the open group, one being flushed, one being named and what is ahead of
+// them), beside the files the threads read and the folders the search
+// holds.
 std::size_t GroupFilesFor(unsigned workers) {
   constexpr std::size_t kOtherFiles = 128;
   const std::size_t ahead = std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead);
-  const std::size_t wanted = 2 * kGroupFiles + ahead + workers + kOtherFiles;
+  const std::size_t wanted = 3 * kGroupFiles + ahead + workers + kOtherFiles;
   const std::size_t limit = common::raw_file::OpenFileLimit(wanted);
   const std::size_t room = limit > ahead + workers + kOtherFiles ? limit - ahead - workers - kOtherFiles : 0;
-  return std::clamp<std::size_t>(room / 2, 8, kGroupFiles);
+  return std::clamp<std::size_t>(room / 3, 8, kGroupFiles);
 }
 
 // The folder without the separator it ends in, as a user names it.
@@ -60,7 +62,9 @@ ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers
     : destination_(std::move(destination)),
       options_(options),
       group_files_(GroupFilesFor(workers)),
-      max_queued_(2 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead)),
+      // Named groups whose names are made durable hold no file open: room
+      // for one more of them.
+      max_queued_(4 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead)),
       err_(err),
       progress_(progress) {
   flusher_ = std::thread([this] { FlushGroups(); });
@@ -241,8 +245,10 @@ bool ConversionPipeline::CheckDestination(Item& item) {
 
 bool ConversionPipeline::GroupDue() const {
   if (group_.empty()) return false;
-  // A full queue waits for the groups in hand, unless there is none.
-  const bool full = items_.size() >= max_queued_ && groups_in_hand_ == 0;
+  // A full queue whose first report waits in the open group waits for the
+  // group; one whose first report is still being converted waits for that.
+  const bool full = items_.size() >= max_queued_ && groups_in_hand_ == 0 && !items_.front().done &&
+                    items_.front().staged.has_value();
   return group_.size() >= group_files_ || group_bytes_ >= kGroupBytes || finishing_ || full ||
          std::chrono::steady_clock::now() - group_started_ >= kGroupAge;
 }
@@ -266,7 +272,7 @@ void ConversionPipeline::FlushGroups() {
       group_bytes_ = 0;
       ++groups_in_hand_;
     }
-    if (to_flush_.empty()) {
+    if (to_flush_.empty() && to_confirm_.empty()) {
       if (group_.empty()) {
         commit_wanted_.wait(lock);
       } else {
@@ -274,16 +280,38 @@ void ConversionPipeline::FlushGroups() {
       }
       continue;
     }
-    std::vector<std::uint64_t> indices = std::move(to_flush_.front());
-    to_flush_.pop_front();
-    const std::vector<Item*> group = ItemsOf(indices);
+    // The groups named so far: the flush made next covers their names too.
+    std::deque<Named> named = std::exchange(to_confirm_, {});
+    std::vector<std::vector<Item*>> named_items;
+    for (const Named& done : named) named_items.push_back(ItemsOf(done.indices));
+    std::optional<std::vector<std::uint64_t>> next;
+    std::vector<Item*> group;
+    if (!to_flush_.empty()) {
+      next = std::move(to_flush_.front());
+      to_flush_.pop_front();
+      group = ItemsOf(*next);
+    }
     lock.unlock();
-    std::vector<common::StagedFile*> files;
-    for (Item* item : group) files.push_back(&*item->staged);
-    common::StagedFile::FlushAll(files);
+    std::vector<std::string> whole_systems;
+    if (next) {
+      std::vector<common::StagedFile*> files;
+      for (Item* item : group) files.push_back(&*item->staged);
+      whole_systems = common::StagedFile::FlushAll(files);
+    }
+    for (std::size_t i = 0; i < named.size(); ++i) FlushNames(named_items[i], named[i].folders, whole_systems);
     lock.lock();
-    to_name_.push_back(std::move(indices));
-    name_wanted_.notify_one();
+    for (const std::vector<Item*>& items : named_items) {
+      --groups_in_hand_;
+      for (Item* item : items) item->done = true;
+    }
+    if (!named.empty()) {
+      head_done_.notify_all();
+      work_added_.notify_all();
+    }
+    if (next) {
+      to_name_.push_back(std::move(*next));
+      name_wanted_.notify_one();
+    }
   }
 }
 
@@ -295,24 +323,25 @@ void ConversionPipeline::NameGroups() {
       name_wanted_.wait(lock);
       continue;
     }
-    const std::vector<Item*> group = ItemsOf(to_name_.front());
+    std::vector<std::uint64_t> indices = std::move(to_name_.front());
     to_name_.pop_front();
+    const std::vector<Item*> group = ItemsOf(indices);
     lock.unlock();
-    NameGroup(group);
+    std::vector<std::string> folders(group.size());
+    for (std::size_t i = 0; i < group.size(); ++i) folders[i] = Name(*group[i]);
     lock.lock();
-    --groups_in_hand_;
-    for (Item* item : group) item->done = true;
-    head_done_.notify_all();
-    work_added_.notify_all();
+    // The flushing thread makes the names durable, while the next group is
+    // named here.
+    to_confirm_.push_back(Named{std::move(indices), std::move(folders)});
     commit_wanted_.notify_one();
   }
 }
 
-void ConversionPipeline::NameGroup(const std::vector<Item*>& group) {
-  std::vector<std::string> folders(group.size());
-  for (std::size_t i = 0; i < group.size(); ++i) folders[i] = Name(*group[i]);
-  // The names are durable once the folders holding them are flushed.
-  std::set<std::string> flushed;
+void ConversionPipeline::FlushNames(const std::vector<Item*>& group, std::vector<std::string>& folders,
+                                    const std::vector<std::string>& flushed_already) {
+  // The names are durable once the folders holding them are flushed, or the
+  // file systems they lie in.
+  std::set<std::string> flushed(flushed_already.begin(), flushed_already.end());
   for (std::size_t i = 0; i < group.size(); ++i) {
     if (folders[i].empty() || flushed.count(folders[i]) != 0) continue;
     if (common::raw_file::FlushFolder(folders[i])) {

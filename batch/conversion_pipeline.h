@@ -44,7 +44,7 @@
 namespace batch {
 
 inline constexpr std::size_t kGroupFiles = 512;
-// Items queued beyond two groups' worth: what keeps the threads busy.
+// Items queued beyond the groups in flight: what keeps the threads busy.
 inline constexpr std::size_t kMaxQueuedAhead = 256;
 inline constexpr std::size_t kGroupBytes = 32u << 20;
 inline constexpr std::chrono::milliseconds kGroupAge{1000};
@@ -159,11 +159,15 @@ class ConversionPipeline {
   std::vector<Item*> ItemsOf(const std::vector<std::uint64_t>& indices);
   // Two threads of their own, while the conversions go on: one seals the
   // open group when it is due and makes the groups durable, one after the
-  // other; the other names their data files, group after group, in order.
+  // other, and then their names; the other names their data files, group
+  // after group, in order.
   void FlushGroups();
   void NameGroups();
-  // Names a durable group's data files and flushes their folders; no lock held.
-  void NameGroup(const std::vector<Item*>& group);
+  // Flushes the folders that now hold a group's names (`folders`, one for
+  // each item, empty where it was not named) but for those whose file
+  // system was flushed whole after the names were given; no lock held.
+  void FlushNames(const std::vector<Item*>& group, std::vector<std::string>& folders,
+                  const std::vector<std::string>& flushed_already);
   // Names one staged data file, noting it as written by its report: the
   // folder now holding its name, or nothing when it failed.
   std::string Name(Item& item);
@@ -216,6 +220,11 @@ class ConversionPipeline {
   std::vector<std::uint64_t> group_;  // the open group: items whose data files await their names
   std::deque<std::vector<std::uint64_t>> to_flush_;  // sealed groups, in order
   std::deque<std::vector<std::uint64_t>> to_name_;   // durable groups, in order
+  struct Named {
+    std::vector<std::uint64_t> indices;
+    std::vector<std::string> folders;  // where each got its name
+  };
+  std::deque<Named> to_confirm_;  // named groups whose names are to be made durable, in order
   int groups_in_hand_ = 0;                           // sealed and not yet named
   std::size_t group_bytes_ = 0;
   std::chrono::steady_clock::time_point group_started_;

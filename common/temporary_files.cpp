@@ -26,11 +26,10 @@ namespace {
 enum State : int { kFree, kFilling, kReady, kRemoving };
 constexpr std::size_t kPathRoom = 4096;
 
-struct Slot {
-  std::atomic<int> state{kFree};
-  char path[kPathRoom];
-};
-Slot g_slots[kMaxInFlight];
+// The states apart from the paths: a look for a free slot touches a few
+// pages, not one per slot.
+std::atomic<int> g_states[kMaxInFlight];
+char g_paths[kMaxInFlight][kPathRoom];
 
 constexpr std::string_view kPrefix = ".cc";
 constexpr std::string_view kSuffix = ".tmp";
@@ -67,8 +66,8 @@ std::optional<unsigned long> ProcessOf(std::string_view name) {
 }
 
 bool Registered(const std::string& path) {
-  for (const Slot& slot : g_slots) {
-    if (slot.state.load() == kReady && path == slot.path) return true;
+  for (int i = 0; i < kMaxInFlight; ++i) {
+    if (g_states[i].load() == kReady && path == g_paths[i]) return true;
   }
   return false;
 }
@@ -113,9 +112,9 @@ Registration::Registration(const std::string& path) {
   if (path.size() >= kPathRoom) return;
   for (int i = 0; i < kMaxInFlight; ++i) {
     int expected = kFree;
-    if (!g_slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
-    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
-    g_slots[i].state.store(kReady);
+    if (!g_states[i].compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(g_paths[i], path.c_str(), path.size() + 1);
+    g_states[i].store(kReady);
     slot_ = i;
     return;
   }
@@ -125,15 +124,15 @@ Registration::Registration(const std::string& path) {
 Registration::~Registration() {
   if (slot_ < 0) return;
   int expected = kReady;
-  if (g_slots[slot_].state.compare_exchange_strong(expected, kFree)) return;
+  if (g_states[slot_].compare_exchange_strong(expected, kFree)) return;
   // The remover has the slot: the program is ending.
-  while (g_slots[slot_].state.load() == kRemoving) std::this_thread::yield();
+  while (g_states[slot_].load() == kRemoving) std::this_thread::yield();
 }
 
 void RemoveAll() noexcept {
-  for (Slot& slot : g_slots) {
+  for (int i = 0; i < kMaxInFlight; ++i) {
     int expected = kReady;
-    if (slot.state.compare_exchange_strong(expected, kRemoving)) raw_file::RemoveInHandler(slot.path);
+    if (g_states[i].compare_exchange_strong(expected, kRemoving)) raw_file::RemoveInHandler(g_paths[i]);
   }
 }
 

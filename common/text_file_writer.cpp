@@ -333,7 +333,8 @@ std::size_t StagedFile::Size() const { return state_->size; }
 
 void StagedFile::Flush() { state_->Flush(); }
 
-void StagedFile::FlushAll(std::span<StagedFile* const> files) {
+std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files) {
+  std::vector<std::string> whole_systems;
   for (std::size_t i = 0; i < files.size(); ++i) {
     State& first = *files[i]->state_;
     if (first.durable || first.flush_failure) continue;
@@ -341,6 +342,7 @@ void StagedFile::FlushAll(std::span<StagedFile* const> files) {
     bool supported = false;
     const bool flushed = raw_file::FlushFileSystem(first.folder, supported);
     const std::string reason = flushed || !supported ? std::string() : raw_file::LastErrorText();
+    if (flushed) whole_systems.push_back(first.folder);
     for (std::size_t j = i; j < files.size(); ++j) {
       State& state = *files[j]->state_;
       if (state.durable || state.flush_failure || state.folder != first.folder) continue;
@@ -353,6 +355,7 @@ void StagedFile::FlushAll(std::span<StagedFile* const> files) {
       }
     }
   }
+  return whole_systems;
 }
 
 StagedFile::Named StagedFile::Name() {

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/raw_file.h"
 
@@ -90,8 +91,9 @@ class StagedFile {
   void Flush();
   // Makes the content of every file durable with as few flushes as the
   // system allows: one per file system where it has such a flush, one per
-  // file otherwise.
-  static void FlushAll(std::span<StagedFile* const> files);
+  // file otherwise. Returns the folders whose whole file system was flushed
+  // so: every name given in them before the call is durable too.
+  static std::vector<std::string> FlushAll(std::span<StagedFile* const> files);
 
   // What naming did: which file the target was before, if it was one, and
   // which file it is now. The folder now holding the name is `folder`; its

@@ -30,9 +30,8 @@ using FolderLister = std::function<std::string(const std::string& folder, std::v
 // With std::filesystem, on every system.
 std::string ListFolderPortable(const std::string& folder, std::vector<ListedEntry>& entries,
                                const OnEntryError& on_entry_error);
-// The system's own listing, which costs fewer calls (Linux: the kind of
-// each entry comes with its name) or tells more (Windows: each entry's size
-// and time).
+// The listing searches use: on Windows the system's own, which tells each
+// entry's size and time with its name; elsewhere the portable one.
 std::string ListFolder(const std::string& folder, std::vector<ListedEntry>& entries,
                        const OnEntryError& on_entry_error);
 

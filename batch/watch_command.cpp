@@ -1,5 +1,6 @@
 #include "batch/watch_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "batch/conversion_pipeline.h"
 #include "batch/destination.h"
 #include "batch/jobs.h"
+#include "batch/notice_source.h"
 #include "batch/progress.h"
 #include "batch/report_watcher.h"
 #include "batch/status_line.h"
@@ -25,22 +27,32 @@ namespace {
 
 constexpr const char* kWatchHelp =
     "Usage: corvane-convert watch --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
-    "                             [--once] [--jobs N] [--] FOLDER...\n"
+    "                             [--rescan SECONDS] [--notify | --poll] [--once]\n"
+    "                             [--jobs N] [--] FOLDER...\n"
     "\n"
     "Keeps DIR converted while reports appear and change under the folders. It\n"
     "looks at each FOLDER as data does (recursively, every epatemp.txt in any case,\n"
-    "in sorted path order; links to folders are not followed, links to files are),\n"
-    "and again every interval. A report is converted once it has stayed unchanged\n"
-    "in size and modification time for the settle time, and again whenever it\n"
-    "changes later, but never twice for the same bytes. Each conversion writes the\n"
-    "data file and the lines data would, the line for a data file that replaces\n"
-    "one written from another report included.\n"
+    "in sorted path order; links to folders are not followed, links to files are).\n"
+    "A report is converted once it has stayed unchanged in size and modification\n"
+    "time for the settle time, and again whenever it changes later, but never twice\n"
+    "for the same bytes. Each conversion writes the data file and the lines data\n"
+    "would, the line for a data file that replaces one written from another report\n"
+    "included. A report whose conversion failed is tried again, after a pause that\n"
+    "grows to a minute, until it succeeds or changes; its lines are given again only\n"
+    "when they change. A report or data file that another program has open is\n"
+    "converted once it is free.\n"
+    "\n"
+    "A FOLDER on a local disk is watched through the system's change notices, with\n"
+    "a full look every rescan interval; a FOLDER on a share, or of a kind that\n"
+    "cannot be told, is looked at every interval. When the notices fail, a line says\n"
+    "so and the folder is looked at every interval until a rescan finds them\n"
+    "complete again. Nothing is written into the folders.\n"
     "\n"
     "At start, a report whose data file in DIR is newer than the report counts as\n"
     "converted, so only what is new or changed is converted. A folder that cannot\n"
-    "be read gives one line and is looked at again every interval until it is\n"
-    "back; a report that vanishes is forgotten. On a terminal a status line shows\n"
-    "the last report converted and the time of the last look.\n"
+    "be read gives one line and is looked at again until it is back; a report that\n"
+    "vanishes is forgotten. On a terminal a status line shows the time of the last\n"
+    "look, the last report converted and how the folders are watched.\n"
     "\n"
     "Ctrl-C or SIGTERM ends it after the report in hand, with no temporary file\n"
     "left and exit status 0. With --once the exit status is that of data: 0 when\n"
@@ -50,9 +62,15 @@ constexpr const char* kWatchHelp =
     "Options:\n"
     "  --dest DIR          the folder the data files are written into; made, with\n"
     "                      its parents, if it does not exist\n"
-    "  --interval SECONDS  the time between two looks (default 2)\n"
+    "  --interval SECONDS  the time between two looks at a folder that is not\n"
+    "                      watched through notices (default 2; 0.05 to 3600)\n"
     "  --settle SECONDS    how long a report must stay unchanged before it is\n"
-    "                      converted (default 5)\n"
+    "                      converted (default 5; 0 to 3600)\n"
+    "  --rescan SECONDS    the time between two full looks at a folder watched\n"
+    "                      through notices (default 600; 1 to 86400)\n"
+    "  --notify            trust the change notices for shares too\n"
+    "  --poll              use no change notices: look at every folder every\n"
+    "                      interval\n"
     "  --once              one pass for a scheduler: look, wait the settle time if\n"
     "                      anything is new or changed, convert what stayed\n"
     "                      unchanged and exit; what is still changing is left for\n"
@@ -64,7 +82,7 @@ constexpr const char* kWatchHelp =
     "  --help              show this help\n";
 
 constexpr const char* kSecondsWanted = "a number of seconds";
-constexpr int kMaxSecondDigits = 7;  // up to 115 days
+constexpr int kMaxSecondDigits = 12;
 
 // "2", "0.5", "10.25": whole seconds and up to three decimals (more are cut).
 std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
@@ -98,14 +116,25 @@ std::string ClockTime(std::time_t when) {
 
 std::time_t WallNow() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
 
-// "looked 13:40:02, last converted seq/A.D/epatemp.txt (1 folder
+// "by notice", "polled", "2 by notice, 1 polled".
+std::string WatchedBy(const std::vector<RootState>& roots) {
+  const auto by_notice = static_cast<std::size_t>(
+      std::count_if(roots.begin(), roots.end(), [](const RootState& root) { return root.by_notice; }));
+  const std::size_t polled = roots.size() - by_notice;
+  if (polled == 0) return "by notice";
+  if (by_notice == 0) return "polled";
+  return std::to_string(by_notice) + " by notice, " + std::to_string(polled) + " polled";
+}
+
+// "looked 13:40:02, last converted seq/A.D/epatemp.txt (by notice, 1 folder
 // unreadable)", the path cut from the left to fit.
-std::string StatusText(std::time_t looked, std::size_t unreadable, const std::string& path, std::size_t width) {
+std::string StatusText(std::time_t looked, std::size_t unreadable, const std::vector<RootState>& roots,
+                       const std::string& path, std::size_t width) {
   const std::string head = (looked == 0 ? std::string("first look") : "looked " + ClockTime(looked)) +
                            (path.empty() ? ", nothing converted yet" : ", last converted ");
-  const std::string tail =
-      unreadable == 0 ? std::string()
-                      : " (" + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " unreadable)";
+  std::string tail = " (" + WatchedBy(roots);
+  if (unreadable > 0) tail += ", " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " unreadable";
+  tail += ")";
   const std::size_t used = head.size() + tail.size();
   return head + EndThatFits(path, width > used + 3 ? width - used : 3) + tail;
 }
@@ -113,19 +142,36 @@ std::string StatusText(std::time_t looked, std::size_t unreadable, const std::st
 struct Timing {
   std::chrono::milliseconds interval{2000};
   std::chrono::milliseconds settle{5000};
+  std::chrono::milliseconds rescan{600000};
+};
+
+struct SecondsOption {
+  const char* name;
+  std::chrono::milliseconds Timing::*value;
+  std::chrono::milliseconds least;
+  std::chrono::milliseconds most;
+  const char* limits;  // as the help gives them
+};
+
+// A faster pace than the clock's own steps gains nothing; an hour of settling
+// or an hour between looks is already more than a sequence needs.
+constexpr SecondsOption kSecondsOptions[] = {
+    {"--interval", &Timing::interval, std::chrono::milliseconds(50), std::chrono::hours(1), "from 0.05 to 3600"},
+    {"--settle", &Timing::settle, std::chrono::milliseconds(0), std::chrono::hours(1), "from 0 to 3600"},
+    {"--rescan", &Timing::rescan, std::chrono::seconds(1), std::chrono::hours(24), "from 1 to 86400"},
 };
 
 // The options' problem, or nothing.
 std::string ReadTiming(const Arguments& parsed, Timing& timing) {
-  if (const auto given = parsed.values.find("--interval"); given != parsed.values.end()) {
-    const auto interval = ParseSeconds(given->second);
-    if (!interval || interval->count() == 0) return "--interval needs a number of seconds above 0";
-    timing.interval = *interval;
-  }
-  if (const auto given = parsed.values.find("--settle"); given != parsed.values.end()) {
-    const auto settle = ParseSeconds(given->second);
-    if (!settle) return std::string("--settle needs ") + kSecondsWanted;
-    timing.settle = *settle;
+  for (const SecondsOption& option : kSecondsOptions) {
+    const auto given = parsed.values.find(option.name);
+    if (given == parsed.values.end()) continue;
+    const auto seconds = ParseSeconds(given->second);
+    if (!seconds) return std::string(option.name) + " needs " + kSecondsWanted;
+    if (*seconds < option.least || *seconds > option.most) {
+      return std::string(option.name) + " " + given->second + " is out of range: " + option.limits + " seconds";
+    }
+    timing.*option.value = *seconds;
   }
   return {};
 }
@@ -137,8 +183,9 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
                                           {{"--dest", "a folder"},
                                            {"--interval", kSecondsWanted},
                                            {"--settle", kSecondsWanted},
+                                           {"--rescan", kSecondsWanted},
                                            {"--jobs", kJobsWanted}},
-                                          {"--once"});
+                                          {"--once", "--notify", "--poll"});
   if (parsed.help) {
     out << kWatchHelp;
     return kExitOk;
@@ -163,6 +210,12 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
   }
   const bool once = parsed.flags.count("--once") != 0;
+  if (parsed.flags.count("--notify") != 0 && parsed.flags.count("--poll") != 0) {
+    return UsageError(err, "--notify and --poll exclude each other");
+  }
+  const NoticeUse notice_use = parsed.flags.count("--poll") != 0     ? NoticeUse::kNowhere
+                               : parsed.flags.count("--notify") != 0 ? NoticeUse::kEverywhere
+                                                                     : NoticeUse::kLocalDisks;
 
   if (!PrepareDestination(destination, err)) return kExitUsage;
 
@@ -173,7 +226,14 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
                               ReportWatcher::kPipelineOptions);
   SteadyWatchClock clock;
   const auto stop_requested = [] { return common::stop_request::Requested() != 0; };
-  ReportWatcher watcher(WatchSettings{folders, prefix, timing.settle}, pipeline, clock, stop_requested);
+  // One pass needs no notices; its second look is a full one, in path order.
+  const std::unique_ptr<NoticeSource> notices =
+      once || notice_use == NoticeUse::kNowhere ? nullptr : MakeSystemNoticeSource();
+  const WatchSettings settings{folders,       prefix,        timing.settle, once ? timing.settle : timing.interval,
+                               timing.rescan, notice_use};
+  ReportWatcher watcher(settings, pipeline, clock, stop_requested, notices.get());
+  std::ostream& lines = status ? status->Lines() : err;
+  watcher.OnNote([&](const std::string& line) { lines << line << std::flush; });
 
   // What the status line shows; it is redrawn after each look and, during a
   // long one, at most once a second as reports are converted.
@@ -182,7 +242,7 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::time_t drawn = 0;
   auto draw = [&] {
     drawn = WallNow();
-    status->Show(StatusText(looked, watcher.UnreadableFolders(), last_converted, status->Width()));
+    status->Show(StatusText(looked, watcher.UnreadableFolders(), watcher.Roots(), last_converted, status->Width()));
   };
   if (status) {
     watcher.OnDataFileWritten([&](const std::string& path) {
@@ -207,8 +267,11 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
       if (!stop_requested()) counts = look();
     }
   } else {
+    // Until the next look is due, or a notice comes.
+    const auto wake = [&] { return stop_requested() || watcher.NoticesPending(); };
     while (!counts.stopped && !stop_requested()) {
-      clock.Wait(timing.interval, stop_requested);
+      const std::chrono::milliseconds wait = watcher.NextLook() - clock.Now();
+      if (wait.count() > 0) clock.Wait(wait, wake);
       if (stop_requested()) break;
       counts = look();
     }

@@ -47,6 +47,7 @@ struct Watch {
               for (const std::string& folder : folders) settings.folders.push_back(dir.File(folder));
               settings.destination = out + kSep;
               settings.settle = settle;
+              settings.interval = std::chrono::milliseconds(0);  // each look a full one
               return settings;
             }(),
             pipeline, clock, [] { return false; }) {

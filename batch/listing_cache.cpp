@@ -1,0 +1,67 @@
+#include "batch/listing_cache.h"
+
+#include <chrono>
+
+#include "common/native_path.h"
+
+namespace batch {
+
+namespace {
+
+// Listings of folders changed this recently are read again at the next poll:
+// file systems keep times in steps up to 2 s (FAT), and a share's clock may
+// run a little apart from ours.
+constexpr long long kMarginNs = 3'000'000'000LL;
+
+long long WallNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::string ListingCache::List(const std::filesystem::path& folder, std::vector<data_conv::ListedEntry>& entries,
+                               const data_conv::OnEntryError& on_entry_error, bool fresh) {
+  if (listing_tells_attributes_) return data_conv::ListFolder(folder, entries, on_entry_error);
+  // The time is taken before the listing: a change while it is read shows
+  // as a new time at the next poll.
+  const common::raw_file::Attributes status = common::raw_file::AttributesOf(common::FromPath(folder));
+  const bool keepable = status.folder && status.id.known;
+  if (keepable && !fresh) {
+    const auto kept = listings_.find(status.id);
+    if (kept != listings_.end() && kept->second.modified == status.modified) {
+      const std::string& names = kept->second.names;
+      for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = names.find('\0', at);
+        entries.push_back({names.substr(at + 1, end - at - 1), names[at] == 'd', std::nullopt});
+        at = end + 1;
+      }
+      return {};
+    }
+  }
+  bool entry_failed = false;
+  const std::string problem = data_conv::ListFolder(folder, entries, [&](const std::string& name, const std::string& reason) {
+    entry_failed = true;
+    on_entry_error(name, reason);
+  });
+  if (!keepable) return problem;
+  if (!problem.empty() || entry_failed || WallNowNs() - status.modified < kMarginNs) {
+    listings_.erase(status.id);
+    return problem;
+  }
+  Listing listing{status.modified, {}};
+  for (const data_conv::ListedEntry& entry : entries) {
+    if (entry.attributes) {
+      listing_tells_attributes_ = true;
+      listings_.clear();
+      return problem;
+    }
+    listing.names += entry.folder ? 'd' : 'f';
+    listing.names += entry.name;
+    listing.names += '\0';
+  }
+  listings_[status.id] = std::move(listing);
+  return problem;
+}
+
+}  // namespace batch

@@ -251,8 +251,13 @@ void ReportWatcher::EndFullLooks(const std::vector<std::pair<std::size_t, bool>>
     root.unannounced.clear();
     root.covered.clear();
     if (untold) {
-      if (root.by_notice) FallBack(index, kUntoldChange, false);
-      root.complete = false;
+      // Polled from now on, or still: the notices are complete once a whole
+      // period between two rescans passes without such a change.
+      if (root.by_notice) {
+        FallBack(index, kUntoldChange, false);
+      } else {
+        root.complete = false;
+      }
       continue;
     }
     if (!rescan) continue;

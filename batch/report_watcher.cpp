@@ -84,7 +84,10 @@ ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipelin
     root.absolute = pipeline_.FullPath(root.folder);
     root.wants_notices = notices_ != nullptr && settings_.notices != NoticeUse::kNowhere;
   }
-  pipeline_.OnResult([this](ReportResult& result) { HandleResult(result); });
+  pipeline_.OnResult([this](ReportResult& result) {
+    HandleResult(result);
+    if (on_result_) on_result_(result);
+  });
 }
 
 std::size_t ReportWatcher::Watched() const {

@@ -121,13 +121,13 @@ std::vector<std::string> Strays(const std::string& folder) {
   return strays;
 }
 
-pid_t Start(const std::vector<std::string>& args) {
+pid_t Start(const std::vector<std::string>& args, const std::string& err = "/dev/null") {
   const pid_t child = fork();
   if (child == 0) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+    if (std::freopen(err.c_str(), "w", stderr) == nullptr) _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -280,6 +280,46 @@ TEST(Cli, WatchStoppedBySignalMidConversionLeavesWholeDataFilesAndExitsZero) {
   // A pass to the end converts what is left, and nothing is left over.
   ASSERT_EQ(Shell(Q(kCli) + " watch --once --settle 0 --dest " + Q(dir.File("out")) + " " + Q(dir.File("tree"))).status, 0);
   EXPECT_EQ(test_support::Snapshot(dir.File("out")), fresh);
+}
+
+// A watch that keeps running, by notice and polled: what is there at the
+// start and what comes later gives the data files and lines data gives.
+// Watched by notice, a later report is found with no poll at all.
+TEST(Cli, AWatchByNoticeOrPolledConvertsWhatComesAsDataDoes) {
+  test_support::TempDir dir;
+  for (const auto& [report, bytes] : batch_test::MixedTree(2, 5, 3)) Put(dir, report, bytes);
+  int round = 0;
+  for (const std::string mode : {"--notify", "--poll"}) {
+    const std::string out = dir.File("out" + mode);
+    const std::string err = dir.File("err" + mode);
+    const std::string by_data = dir.File("data" + mode);
+    const auto data_of_tree = [&] {
+      fs::remove_all(by_data);
+      return Shell(Q(kCli) + " data --dest " + Q(by_data) + " " + Q(dir.File("tree"))).output;
+    };
+    const auto converted_as_data = [&] {
+      for (int waited_ms = 0; waited_ms < 10000; waited_ms += 50) {
+        if (test_support::Snapshot(out) == test_support::Snapshot(by_data)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return false;
+    };
+    const pid_t child = Start({kCli, "watch", mode, "--interval", "0.2", "--settle", "0.3", "--dest", out, dir.File("tree")}, err);
+    ASSERT_GT(child, 0);
+    data_of_tree();
+    ASSERT_TRUE(converted_as_data()) << mode;
+    // A new run folder, last in path order, whose data folders share names
+    // with those converted already.
+    const std::string run = "tree/zz" + std::to_string(++round);
+    Put(dir, run + "/S0_0.D/epatemp.txt", report_builder::TypicalReport(8 + round));
+    Put(dir, run + "/S9_9.D/epatemp.txt", "not a report, take " + std::to_string(round) + "\n");
+    const std::string data_lines = data_of_tree();
+    EXPECT_TRUE(converted_as_data()) << mode;
+    kill(child, SIGTERM);
+    EXPECT_EQ(ExitStatus(child), 0) << mode;
+    EXPECT_EQ(batch_test::Replaced(test_support::ReadBytes(err), out, "OUT"), batch_test::Replaced(data_lines, by_data, "OUT"))
+        << mode;
+  }
 }
 
 }  // namespace

@@ -331,8 +331,12 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
     return Visit(index, report.path, report.listed, counts);
   };
   search.on_error = [&](const std::string& path, const std::string& reason) { FolderUnreadable(path, reason); };
+  // Folders get their watches at rescans, at the first look of a watch
+  // begun anew and where notices lead; a poll while the notices are on trial
+  // leaves them be.
+  const bool add_watches = root.watching && (rescan || root.by_notice || !root.counting);
   search.on_folder = [&](const std::string& path) {
-    if (!root.watching) return;
+    if (!add_watches || !root.watching) return;
     const std::string problem = notices_->WatchFolder(index, path);
     if (problem.empty()) return;
     notices_->EndRoot(index);

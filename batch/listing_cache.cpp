@@ -18,38 +18,45 @@ long long WallNowNs() {
       .count();
 }
 
+void Unpack(const std::string& names, std::vector<data_conv::ListedEntry>& entries) {
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\0', at);
+    entries.push_back({names.substr(at + 1, end - at - 1), names[at] == 'd', std::nullopt});
+    at = end + 1;
+  }
+}
+
 }  // namespace
 
 std::string ListingCache::List(const std::filesystem::path& folder, std::vector<data_conv::ListedEntry>& entries,
-                               const data_conv::OnEntryError& on_entry_error, bool fresh) {
+                               const data_conv::OnEntryError& on_entry_error, bool fresh, long long trust_before) {
   if (listing_tells_attributes_) return data_conv::ListFolder(folder, entries, on_entry_error);
+  const auto& path = folder.native();
+  const auto key = path.compare(0, root_.size(), root_) == 0 ? path.substr(root_.size()) : path;
+  auto kept = fresh ? listings_.end() : listings_.find(key);
+  if (kept != listings_.end() && kept->second.modified < trust_before) {
+    Unpack(kept->second.names, entries);
+    return {};
+  }
   // The time is taken before the listing: a change while it is read shows
   // as a new time at the next poll.
   const common::raw_file::Attributes status = common::raw_file::AttributesOf(common::FromPath(folder));
-  const bool keepable = status.folder && status.id.known;
-  if (keepable && !fresh) {
-    const auto kept = listings_.find(status.id);
-    if (kept != listings_.end() && kept->second.modified == status.modified) {
-      const std::string& names = kept->second.names;
-      for (std::size_t at = 0; at < names.size();) {
-        const std::size_t end = names.find('\0', at);
-        entries.push_back({names.substr(at + 1, end - at - 1), names[at] == 'd', std::nullopt});
-        at = end + 1;
-      }
-      return {};
-    }
+  if (kept != listings_.end() && status.folder && kept->second.modified == status.modified &&
+      kept->second.id == status.id) {
+    Unpack(kept->second.names, entries);
+    return {};
   }
   bool entry_failed = false;
-  const std::string problem = data_conv::ListFolder(folder, entries, [&](const std::string& name, const std::string& reason) {
-    entry_failed = true;
-    on_entry_error(name, reason);
-  });
-  if (!keepable) return problem;
-  if (!problem.empty() || entry_failed || WallNowNs() - status.modified < kMarginNs) {
-    listings_.erase(status.id);
+  const std::string problem =
+      data_conv::ListFolder(folder, entries, [&](const std::string& name, const std::string& reason) {
+        entry_failed = true;
+        on_entry_error(name, reason);
+      });
+  if (!problem.empty() || entry_failed || !status.folder || WallNowNs() - status.modified < kMarginNs) {
+    listings_.erase(key);
     return problem;
   }
-  Listing listing{status.modified, {}};
+  Listing listing{status.modified, status.id, {}};
   for (const data_conv::ListedEntry& entry : entries) {
     if (entry.attributes) {
       listing_tells_attributes_ = true;
@@ -60,7 +67,7 @@ std::string ListingCache::List(const std::filesystem::path& folder, std::vector<
     listing.names += entry.name;
     listing.names += '\0';
   }
-  listings_[status.id] = std::move(listing);
+  listings_[key] = std::move(listing);
   return problem;
 }
 

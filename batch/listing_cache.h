@@ -3,8 +3,9 @@
 // whose time is what it was when it was listed holds the same entries: a
 // poll then costs one status call per folder instead of reading each one.
 // Only listings older than a margin are kept, since a change within the
-// same tick of the file system's clock leaves the time as it was; a full
-// listing (the watcher's rescan) catches whatever slips past.
+// same tick of the file system's clock leaves the time as it was. A folder
+// unchanged for long may be trusted without its status call; a full listing
+// (the watcher's rescan) catches whatever that lets slip.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +21,16 @@ namespace batch {
 
 class ListingCache {
  public:
+  // `root` is the folder the listings are kept under, as the walk of
+  // data_conv::FindReports gives it to its lister.
+  explicit ListingCache(const std::filesystem::path& root = {}) : root_(root.native()) {}
+
   // Lists `folder` as data_conv::ListFolder does, from the listing kept for
-  // it where that is still true; with `fresh`, reads it in any case and
-  // keeps what it read.
+  // it where that is still true; a listing of a folder last changed before
+  // `trust_before` (nanoseconds since 1970) is taken without looking. With
+  // `fresh`, reads it in any case and keeps what it read.
   std::string List(const std::filesystem::path& folder, std::vector<data_conv::ListedEntry>& entries,
-                   const data_conv::OnEntryError& on_entry_error, bool fresh);
+                   const data_conv::OnEntryError& on_entry_error, bool fresh, long long trust_before);
 
   // Forgets every listing (before a full listing, so that folders gone
   // since leave nothing behind).
@@ -32,17 +38,15 @@ class ListingCache {
   std::size_t Size() const { return listings_.size(); }
 
  private:
-  struct IdHash {
-    std::size_t operator()(const common::raw_file::FileId& id) const {
-      return std::hash<unsigned long long>()(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
-    }
-  };
   struct Listing {
     long long modified = 0;
+    common::raw_file::FileId id;
     std::string names;  // per entry: 'd' (folder) or 'f', the name, '\0'
   };
 
-  std::unordered_map<common::raw_file::FileId, Listing, IdHash> listings_;
+  std::filesystem::path::string_type root_;
+  // By the folder's path below the root, in the system's form.
+  std::unordered_map<std::filesystem::path::string_type, Listing> listings_;
   // The system's listing tells each report's attributes (Windows), which a
   // kept listing would not: nothing is kept then, as nothing would be saved.
   bool listing_tells_attributes_ = false;

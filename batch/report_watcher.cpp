@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -26,6 +27,16 @@ constexpr milliseconds kFirstRetryPause{1000};
 constexpr milliseconds kLongestRetryPause{60000};
 constexpr milliseconds kInUsePause{1000};
 constexpr milliseconds kNever{milliseconds::max()};
+
+// Folders and reports of a polled root unchanged for a day (an old
+// sequence) are looked at only by the rescans.
+constexpr long long kLongUnchangedNs = 24LL * 3600 * 1'000'000'000;
+constexpr long long kTrustNothing = std::numeric_limits<long long>::min();
+
+long long WallNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 constexpr const char* kUntoldChange = "a rescan found a change that no notice told";
 constexpr const char* kRootUnreadable = "the folder cannot be read";
@@ -83,6 +94,7 @@ ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipelin
     root.prefix = common::JoinPath(root.folder, "");
     root.absolute = pipeline_.FullPath(root.folder);
     root.wants_notices = notices_ != nullptr && settings_.notices != NoticeUse::kNowhere;
+    root.listings = ListingCache(common::SystemFsPath(root.folder));
   }
   pipeline_.OnResult([this](ReportResult& result) {
     HandleResult(result);
@@ -345,13 +357,17 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
     FallBack(index, problem, false);
   };
   if (!root.by_notice) {
+    // Between rescans a poll trusts what has not changed for long.
+    trust_before_ = rescan ? kTrustNothing : WallNowNs() - kLongUnchangedNs;
     search.list = [&](const std::filesystem::path& path, std::vector<data_conv::ListedEntry>& entries,
                       const data_conv::OnEntryError& on_entry_error) {
-      return root.listings.List(path, entries, on_entry_error, rescan);
+      return root.listings.List(path, entries, on_entry_error, rescan, trust_before_);
     };
   }
   unreadable_now_.clear();
-  if (!data_conv::FindReports(folder, search)) return false;
+  const bool complete = data_conv::FindReports(folder, search);
+  trust_before_ = kTrustNothing;
+  if (!complete) return false;
   // The folders told as unreadable inside it that it could read now.
   for (auto it = unreadable_.begin(); it != unreadable_.end();) {
     const bool inside = *it == folder || IsInside(*it, folder);
@@ -386,6 +402,15 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
   if (stop_requested_()) return false;
   Root& root = roots_[index];
   ++counts.reports;
+  const std::string_view key = KeyOf(root, path);
+  const auto found = root.reports.find(key);
+  // A poll passes over reports converted and unchanged for long: the next
+  // rescan looks at them.
+  if (listed == nullptr && found != root.reports.end() && found->second.state == State::kSettled &&
+      found->second.modified < trust_before_) {
+    found->second.look = look_;
+    return true;
+  }
   common::raw_file::Attributes status;
   if (listed != nullptr) {
     status = *listed;
@@ -393,8 +418,6 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     status = common::raw_file::AttributesOf(path);
     ++counts.statuses;
   }
-  const std::string_view key = KeyOf(root, path);
-  const auto found = root.reports.find(key);
   if (!status.exists) {
     // Gone since the folder was listed, or since a notice named it.
     if (found != root.reports.end()) {

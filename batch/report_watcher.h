@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -196,6 +197,9 @@ class ReportWatcher {
   std::vector<Root> roots_;
   std::uint32_t look_ = 0;
   std::chrono::milliseconds now_{0};
+  // While a poll walks: reports and folders last changed before this time
+  // (nanoseconds since 1970) are not looked at.
+  long long trust_before_ = std::numeric_limits<long long>::min();
   std::map<std::string, Pending> pending_;          // by path as found: settling and retried reports
   std::unordered_map<std::string, std::size_t> in_flight_;  // reports handed to the pipeline, and their roots
   std::set<std::string> unreadable_;                // folders told as unreadable and not readable since

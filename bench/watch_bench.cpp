@@ -5,10 +5,12 @@
 //                                            (default build/bench-data)
 //
 // Each tree holds N small reports, 25 to a sequence folder (100,000 reports
-// are 4,000 sequences), and is converted once into its data folder; the
+// are 4,000 sequences), two days old, and is converted once into its data
+// folder; the
 // watcher then starts on it as after a restart, so that every report counts
 // as converted, and each iteration is one look at a polled tree: "poll"
-// re-reads only the folders whose time changed, "rescan" lists every folder.
+// passes over what is unchanged for a day, "rescan" lists every folder and
+// looks at every report.
 // Counters per report: "statuses" and "reads" as the watcher counts them,
 // "read_calls" as the system counts this process's read calls
 // (/proc/self/io), and "heap_bytes", the heap the watcher holds. The folder
@@ -46,26 +48,38 @@ fs::path BenchFolder() {
 
 constexpr long kReportsPerSequence = 25;
 
-// A tree of `count` reports and its data folder, made once and kept.
+// A tree of `count` reports and its data folder, made once and kept. The
+// reports and their folders are two days old, as most of a lab's years are.
 fs::path TreeOf(long count) {
   const fs::path root = BenchFolder() / ("watch-" + std::to_string(count));
-  const std::string layout = std::to_string(count) + " reports, " + std::to_string(kReportsPerSequence) + " to a sequence";
-  if (std::string kept; std::getline(std::ifstream(root / "complete"), kept) && kept == layout) return root;
-  fs::remove_all(root);
-  std::mt19937 random(13);
-  for (long i = 0; i < count; ++i) {
-    char folder[64];
-    std::snprintf(folder, sizeof folder, "tree/g%02ld/seq%03ld/S%07ld.D", i / (100 * kReportsPerSequence),
-                  i / kReportsPerSequence % 100, i);
-    fs::create_directories(root / folder);
-    std::ofstream(root / folder / "epatemp.txt", std::ios::binary) << bench::MakeReport(3, random);
+  const std::string made = std::to_string(count) + " reports, " + std::to_string(kReportsPerSequence) + " to a sequence";
+  const std::string aged = made + ", two days old";
+  std::string kept;
+  std::getline(std::ifstream(root / "complete"), kept);
+  if (kept == aged) return root;
+  if (kept != made) {
+    fs::remove_all(root);
+    std::mt19937 random(13);
+    for (long i = 0; i < count; ++i) {
+      char folder[64];
+      std::snprintf(folder, sizeof folder, "tree/g%02ld/seq%03ld/S%07ld.D", i / (100 * kReportsPerSequence),
+                    i / kReportsPerSequence % 100, i);
+      fs::create_directories(root / folder);
+      std::ofstream(root / folder / "epatemp.txt", std::ios::binary) << bench::MakeReport(3, random);
+    }
+    std::ostringstream ignored;
+    if (batch::RunDataCommand({"--dest", (root / "out").string(), (root / "tree").string()}, ignored, ignored, false) !=
+        0) {
+      std::fprintf(stderr, "watch_bench: the conversion of %s gave notices\n", root.string().c_str());
+      std::exit(1);
+    }
   }
-  std::ostringstream ignored;
-  if (batch::RunDataCommand({"--dest", (root / "out").string(), (root / "tree").string()}, ignored, ignored, false) != 0) {
-    std::fprintf(stderr, "watch_bench: the conversion of %s gave notices\n", root.string().c_str());
-    std::exit(1);
+  const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / "tree")) {
+    fs::last_write_time(entry.path(), two_days_ago);
   }
-  std::ofstream(root / "complete") << layout << "\n";
+  fs::last_write_time(root / "tree", two_days_ago);
+  std::ofstream(root / "complete") << aged << "\n";
   return root;
 }
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# What `corvane-convert watch` costs, on trees of small reports (25 to a
-# sequence folder, one per data folder: 100,000 reports are 4,000 sequences):
+# What `corvane-convert watch` costs, on trees of small reports two days old
+# (25 to a sequence folder, one per data folder: 100,000 reports are 4,000
+# sequences):
 #
 #   bench/watch_bench.sh
 #
 # 1. build/bench/bench/watch_bench: the CPU time of one look over 1,000,
-#    10,000 and 100,000 unchanged reports of a polled tree (a poll, and a
-#    rescan that lists every folder), the file status calls and reads per
+#    10,000 and 100,000 unchanged reports of a polled tree (a poll, which
+#    passes over what is unchanged for a day, and a rescan that lists every
+#    folder and looks at every report), the file status calls and reads per
 #    report, the heap the watcher holds per report, the first look of a tree
 #    watched by notice, and the folder walk alone. It makes the trees (kept
 #    in build/bench-data/watch-N) and converts each once.
@@ -33,13 +35,14 @@ ticks=$(getconf CLK_TCK)
 
 # CPU seconds a process has used, its threads included.
 cpu_of() { awk -v t="$ticks" '{ printf "%.2f", ($14 + $15) / t }' "/proc/$1/stat"; }
-# Waits until the process has used no CPU for three seconds in a row.
+# Waits until the process has used less than a tenth of a CPU second in each
+# of three seconds in a row: its first look is done.
 wait_quiet() {
-  local last="" same=0 now
-  while [ "$same" -lt 3 ]; do
+  local last=0 quiet=0 now
+  while [ "$quiet" -lt 3 ]; do
     sleep 1
     now=$(cpu_of "$1")
-    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    if awk -v a="$last" -v b="$now" 'BEGIN { exit !(b - a < 0.1) }'; then quiet=$((quiet + 1)); else quiet=0; fi
     last=$now
   done
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "common/raw_file.h"
+
 #include "common/native_path.h"
 
 namespace batch {
@@ -41,8 +43,7 @@ std::string ListingCache::List(const std::filesystem::path& folder, std::vector<
   // The time is taken before the listing: a change while it is read shows
   // as a new time at the next poll.
   const common::raw_file::Attributes status = common::raw_file::AttributesOf(common::FromPath(folder));
-  if (kept != listings_.end() && status.folder && kept->second.modified == status.modified &&
-      kept->second.id == status.id) {
+  if (kept != listings_.end() && status.folder && kept->second.modified == status.modified) {
     Unpack(kept->second.names, entries);
     return {};
   }
@@ -56,7 +57,7 @@ std::string ListingCache::List(const std::filesystem::path& folder, std::vector<
     listings_.erase(key);
     return problem;
   }
-  Listing listing{status.modified, status.id, {}};
+  Listing listing{status.modified, {}};
   for (const data_conv::ListedEntry& entry : entries) {
     if (entry.attributes) {
       listing_tells_attributes_ = true;

@@ -14,7 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/raw_file.h"
 #include "data_conv/folder_listing.h"
 
 namespace batch {
@@ -40,7 +39,6 @@ class ListingCache {
  private:
   struct Listing {
     long long modified = 0;
-    common::raw_file::FileId id;
     std::string names;  // per entry: 'd' (folder) or 'f', the name, '\0'
   };
 

@@ -162,12 +162,13 @@ TEST(ReportWatcher, ConvertsAReportWrittenInPiecesOnceItSettlesAndAgainAfterEach
   EXPECT_EQ(watch.LookAt(6s).converted, 1);
   EXPECT_EQ(test_support::ReadBytes(data_file), DataFileOf(dir, report));
 
-  // Unchanged: neither converted nor read again, however long it stays.
+  // Unchanged: neither converted nor read again, however long it stays; one
+  // status call at most (none where the listing tells size and time).
   for (const auto when : {7s, 8s, 600s}) {
     const batch::LookCounts counts = watch.LookAt(when);
     EXPECT_EQ(counts.converted, 0);
     EXPECT_EQ(counts.reads, 0);
-    EXPECT_EQ(counts.statuses, 1);
+    EXPECT_LE(counts.statuses, 1);
   }
 
   // Reprocessed: converted again once the new version has settled.
@@ -450,6 +451,9 @@ TEST(ReportWatcher, ARootOnAShareIsPolledEveryIntervalWithoutALine) {
 }
 
 TEST(ReportWatcher, APollPassesOverWhatIsUnchangedForADayAndTheRescanLooksAtIt) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the Windows listing tells every report's time: a poll costs no status call to pass over";
+#endif
   TempDir dir;
   Put(dir, "share/old/S1.D/epatemp.txt", report_builder::TypicalReport(3));
   Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);

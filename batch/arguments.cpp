@@ -49,7 +49,11 @@ Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_
       parsed.problem = std::string(option->name) + " needs " + std::string(option->what);
       return parsed;
     }
-    parsed.values[std::string(option->name)] = std::move(value);
+    // Two values for one: which was meant cannot be told.
+    if (!parsed.values.emplace(std::string(option->name), std::move(value)).second) {
+      parsed.problem = std::string(option->name) + " is given twice";
+      return parsed;
+    }
   }
   return parsed;
 }

@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/path_text.h"
 #include "common/stop_request.h"
+#include "common/sha256.h"
 #include "common/temporary_files.h"
 #include "data_conv/convert_report_file.h"
 #include "data_conv/output_name.h"
@@ -93,6 +94,17 @@ void ConversionPipeline::AddUnreadableFolder(const std::string& folder, const st
   Add(std::move(item));
 }
 
+void ConversionPipeline::AddMessage(const std::string& text) {
+  Item item;
+  item.is_report = false;
+  item.done = true;
+  std::ostringstream line;
+  platform::ConsoleBackend(line).MessageBox(text, common::kMessageCaption, platform::MB_OK);
+  item.message_lines = line.str();
+  item.messages = 1;
+  Add(std::move(item));
+}
+
 void ConversionPipeline::Add(Item item) {
   std::vector<Item> finished;
   {
@@ -165,9 +177,22 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
   record.CurrentFile = 1;
   data_conv::DataFileOptions options;
   options.staged = &item.staged;
+  common::Sha256 report_hash;
+  common::raw_file::Attributes report_read;
+  if (log_ != nullptr) {
+    options.report_hash = &report_hash;
+    options.report_read = &report_read;
+  }
   item.outcome = data_conv::ConvertReportFile(record, item.path, ui, options);
   item.message_lines = lines.str();
   item.messages = ui.MessageCount() - before;
+  if (log_ != nullptr) {
+    if (report_read.exists) {
+      item.report_read = report_read;
+      item.report_sha256 = report_hash.HexDigest();
+    }
+    if (item.staged) item.data_sha256 = common::Sha256Hex(item.staged->Content());
+  }
   if (!data_conv::WroteDataFile(item.outcome)) CheckDestination(item);
 }
 
@@ -246,6 +271,12 @@ std::string ConversionPipeline::Name(Item& item) {
   try {
     const common::StagedFile::Named named = item.staged->Name();
     folder = named.folder;
+    if (DestinationGone()) {
+      // It is back.
+      std::lock_guard lock(destination_mutex_);
+      destination_gone_ = false;
+      destination_told_ = false;
+    }
     if (named.replaced.known) {
       const auto earlier = written_from_.find(named.replaced);
       if (earlier != written_from_.end()) {
@@ -275,8 +306,35 @@ void ConversionPipeline::TakeFinished(std::vector<Item>& finished) {
   }
 }
 
+std::string ConversionPipeline::Log(const Item& item, const ReportResult& result) {
+  ConversionLogEntry entry;
+  // Full paths: the record must not depend on the folder the run began in.
+  entry.report_path = item.full_path;
+  if (item.report_read) {
+    entry.report_size = item.report_read->size;
+    entry.report_mtime = item.report_read->modified;
+    entry.report_sha256 = item.report_sha256;
+  }
+  if (data_conv::WroteDataFile(result.outcome) && !item.data_sha256.empty()) {
+    entry.data_file = ConversionLogEntry::DataFile{FullPath(result.data_file), item.data_sha256};
+  }
+  entry.outcome = result.outcome;
+  for (std::size_t start = 0; start < result.lines.size();) {
+    const std::size_t end = std::min(result.lines.find('\n', start), result.lines.size());
+    if (end > start) entry.notices.push_back(result.lines.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::optional<std::string> notice = log_->Append(entry);
+  if (!notice) return {};
+  std::ostringstream line;
+  platform::ConsoleBackend(line).MessageBox(*notice, common::kMessageCaption, platform::MB_OK);
+  ++totals_.messages;
+  return line.str();
+}
+
 void ConversionPipeline::Report(std::vector<Item>& finished) {
   std::string text;
+  bool logged = false;
   for (Item& item : finished) {
     if (item.passed_over) continue;
     if (!item.is_report) {
@@ -292,6 +350,19 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
     if (result.messages > 0) ++totals_.reports_with_notices;
     totals_.messages += result.messages;
     text += result.lines;
+    if (log_ != nullptr) {
+      text += Log(item, result);
+      logged = true;
+    }
+  }
+  // The lines of a group are made durable together, as its data files were.
+  if (logged) {
+    if (const std::optional<std::string> notice = log_->Flush()) {
+      std::ostringstream line;
+      platform::ConsoleBackend(line).MessageBox(*notice, common::kMessageCaption, platform::MB_OK);
+      ++totals_.messages;
+      text += line.str();
+    }
   }
   if (text.empty()) return;
   err_ << text;
@@ -346,6 +417,12 @@ void ConversionPipeline::Work() {
       work_added_.wait(lock);
     }
   }
+}
+
+void OpenLog(std::optional<ConversionLog>& log, const std::string& path, ConversionPipeline& pipeline) {
+  log.emplace(path, ThisProgram());
+  if (const std::optional<std::string> notice = log->Open()) pipeline.AddMessage(*notice);
+  pipeline.LogTo(&*log);
 }
 
 }  // namespace batch

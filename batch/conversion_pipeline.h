@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batch/conversion_log.h"
 #include "batch/progress.h"
 #include "common/full_path.h"
 #include "common/raw_file.h"
@@ -86,6 +87,8 @@ class ConversionPipeline {
   void AddReport(const std::string& path);
   // A folder that could not be searched: a "FileError" line in its place.
   void AddUnreadableFolder(const std::string& folder, const std::string& reason);
+  // A notice of the run's own, a "Message" line in its place.
+  void AddMessage(const std::string& text);
   // Waits until every report added is done, its data file on disk under its
   // name, and returns the counts so far. Reports may be added again
   // afterwards.
@@ -93,6 +96,11 @@ class ConversionPipeline {
 
   // Called with each report's result, on the thread that adds reports.
   void OnResult(std::function<void(ReportResult&)> handler) { on_result_ = std::move(handler); }
+
+  // From now on each report gets its line in `log` (which must outlive the
+  // pipeline's work) once its data file is on disk; a notice the log gives
+  // is a "Message" line among the others.
+  void LogTo(ConversionLog* log) { log_ = log; }
 
   // True once the destination folder went away during the run (and, for
   // watch, until it is back).
@@ -120,6 +128,11 @@ class ConversionPipeline {
     data_conv::ReportOutcome outcome = data_conv::ReportOutcome::kFailed;
     std::string message_lines;
     long long messages = 0;
+    // For the log: the report as read, when it was read whole, and the
+    // data file's bytes, hashed.
+    std::optional<common::raw_file::Attributes> report_read;
+    std::string report_sha256;
+    std::string data_sha256;
   };
 
   struct FileIdHash {
@@ -150,6 +163,8 @@ class ConversionPipeline {
   // Tells each finished item's result and writes its lines out; lock not
   // held (only the caller's thread does this).
   void Report(std::vector<Item>& finished);
+  // The log's line for a report, and the notice it gives, if any, as a line.
+  std::string Log(const Item& item, const ReportResult& result);
   // The item's place in the queue; lock held.
   Item& At(std::uint64_t index) { return items_[static_cast<std::size_t>(index - items_.front().index)]; }
 
@@ -161,6 +176,7 @@ class ConversionPipeline {
   Progress& progress_;
   ConversionTotals totals_;
   std::function<void(ReportResult&)> on_result_;
+  ConversionLog* log_ = nullptr;
 
   // Which report each data file written in this run came from, by the
   // file's identity: a data file replaced is one this run wrote only when
@@ -192,5 +208,9 @@ class ConversionPipeline {
   bool closing_ = false;
   std::vector<std::thread> workers_;
 };
+
+// Opens the conversion log at `path` (absolute) into `log` and has the
+// pipeline write it; a log that cannot be written is a notice, never a stop.
+void OpenLog(std::optional<ConversionLog>& log, const std::string& path, ConversionPipeline& pipeline);
 
 }  // namespace batch

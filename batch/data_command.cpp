@@ -1,24 +1,25 @@
 #include "batch/data_command.h"
 
-#include <filesystem>
+#include <optional>
 
 #include "batch/arguments.h"
+#include "batch/conversion_log.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/destination.h"
 #include "batch/jobs.h"
 #include "batch/progress.h"
 #include "batch/up_to_date.h"
 #include "batch/usage.h"
-#include "common/native_path.h"
 #include "common/stop_request.h"
 #include "data_conv/find_reports.h"
+#include "data_conv/report_name.h"
 
 namespace batch {
 
 namespace {
 
 constexpr const char* kDataHelp =
-    "Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH...\n"
+    "Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--log FILE] [--] PATH...\n"
     "\n"
     "Converts report files (epatemp.txt) into data files in DIR, one per report,\n"
     "named after the report's data folder. Each PATH is a report file, or a folder\n"
@@ -38,7 +39,10 @@ constexpr const char* kDataHelp =
     "  --jobs N     convert on N threads (default: the number of cores, at most 4);\n"
     "               the results and messages are the same for every N\n"
     "  --changed    pass over the reports whose data file in DIR is newer than\n"
-    "               the report: convert only what is new or changed\n"
+    "               the report and whole: convert only what is new or changed\n"
+    "  --log FILE   add one line per report converted to the conversion log FILE\n"
+    "               (JSON lines: which report became which data file, when, the\n"
+    "               SHA-256 of both, the outcome and the notices)\n"
     "  --           the arguments after it are paths, even if they begin with -\n"
     "  --help       show this help\n";
 
@@ -46,7 +50,7 @@ constexpr const char* kDataHelp =
 
 int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
   const Arguments parsed =
-      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", kJobsWanted}}, {"--changed"});
+      ParseArguments(args, {{"--dest", "a folder"}, {"--jobs", kJobsWanted}, {"--log", "a file"}}, {"--changed"});
   if (parsed.help) {
     out << kDataHelp;
     return kExitOk;
@@ -64,21 +68,32 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
   Progress progress_lines(err, progress);
   ConversionPipeline pipeline(DestinationPrefix(destination), jobs, err, progress_lines);
+  std::optional<ConversionLog> log;
+  if (const auto given = parsed.values.find("--log"); given != parsed.values.end()) {
+    OpenLog(log, pipeline.FullPath(given->second), pipeline);
+  }
   const bool changed_only = parsed.flags.count("--changed") != 0;
-  // A stop request ends the search; what is in hand is finished.
+  // A stop request, or a destination that went away, ends the search; what
+  // is in hand is finished.
+  long long found = 0;
+  long long unreadable = 0;
   auto convert = [&](const std::string& path) {
+    ++found;
     if (!changed_only || !DataFileIsNewer(pipeline.DataFileFor(path), path)) pipeline.AddReport(path);
-    return common::stop_request::Requested() == 0;
+    return common::stop_request::Requested() == 0 && !pipeline.DestinationGone();
   };
   auto unreadable_folder = [&](const std::string& folder, const std::string& reason) {
+    ++unreadable;
     pipeline.AddUnreadableFolder(folder, reason);
   };
   for (const std::string& path : paths) {
-    std::error_code error;
-    const bool go_on = std::filesystem::is_directory(common::ToPath(path), error)
-                           ? data_conv::FindReports(path, convert, unreadable_folder)
-                           : convert(path);
-    if (!go_on) break;
+    const long long found_before = found;
+    const long long unreadable_before = unreadable;
+    if (!data_conv::ForEachReport(path, convert, unreadable_folder)) break;
+    // A folder without a report is most likely not the one meant.
+    if (found == found_before && unreadable == unreadable_before) {
+      pipeline.AddMessage("no report (" + std::string(data_conv::kReportFileName) + ") found under " + path);
+    }
   }
   const ConversionTotals totals = pipeline.Finish();
   progress_lines.Summary(totals.reports, totals.data_files_written, totals.reports_with_notices);

@@ -5,7 +5,9 @@
 
 #include "common/native_path.h"
 #include "common/path_text.h"
+#include "common/raw_file.h"
 #include "common/temporary_files.h"
+#include "platform/console/console_backend.h"
 
 namespace batch {
 
@@ -13,12 +15,18 @@ namespace {
 
 // The problem with the folder, or nothing when it can take data files.
 std::string MakeFolder(const std::string& destination) {
+  const common::raw_file::Attributes folder = common::raw_file::AttributesOf(destination);
+  if (folder.folder) return {};
+  if (folder.exists) return "not a folder";
   std::error_code error;
-  const std::filesystem::path folder = common::ToPath(destination);
-  if (std::filesystem::is_directory(folder, error)) return {};
-  if (std::filesystem::exists(folder, error)) return "not a folder";
-  std::filesystem::create_directories(folder, error);
-  if (error) return error.message();
+  const std::filesystem::path path = common::SystemFsPath(destination);
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+    // A link to a folder that is not there (an unmounted share, say) is not
+    // made into one here.
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    return "it is a link to " + common::FromPath(target) + ", which does not exist";
+  }
+  if (!common::raw_file::MakeFolders(destination)) return common::raw_file::LastErrorText();
   return {};
 }
 
@@ -26,7 +34,9 @@ std::string MakeFolder(const std::string& destination) {
 
 bool PrepareDestination(const std::string& destination, std::ostream& err) {
   if (const std::string problem = MakeFolder(destination); !problem.empty()) {
-    err << "corvane-convert: cannot write data files into " << destination << ": " << problem << '\n' << std::flush;
+    err << "corvane-convert: cannot write data files into " << platform::PrintedText(destination) << ": "
+        << platform::PrintedText(problem) << '\n'
+        << std::flush;
     return false;
   }
   common::temporary_files::RemoveStale(destination);

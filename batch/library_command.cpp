@@ -1,11 +1,15 @@
 #include "batch/library_command.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "batch/arguments.h"
 #include "batch/usage.h"
+#include "common/path_text.h"
 #include "lib_conv/default_library_name.h"
 #include "lib_conv/library_record.h"
 #include "lib_conv/read_method_library.h"
@@ -21,11 +25,12 @@ constexpr const char* kLibraryHelp =
     "\n"
     "Reads the compound sections of a method library (lib8261.ini) and writes them\n"
     "as a \"COMPOUND LIBRARY\" file to FILE, taken as given (no extension added).\n"
-    "Without --out the file is named after the method folder: for\n"
-    "HPchem\\1\\Methods\\All.m\\8261dir\\lib8261.ini it is HPchem\\1\\Methods\\All.txt. A path\n"
-    "with fewer than two separators ('\\' or '/') gives library.txt beside the library.\n"
-    "A library that cannot be read or is not valid writes nothing, and FILE is never\n"
-    "the library itself.\n"
+    "Without --out the library must lie in a method folder, NAME.m/8261dir/lib8261.ini,\n"
+    "and the file is named after it, NAME.txt beside NAME.m: for\n"
+    "HPchem/1/Methods/All.m/8261dir/lib8261.ini it is HPchem/1/Methods/All.txt.\n"
+    "A file already there is replaced only when it is a PC library. A library that\n"
+    "cannot be read or is not valid writes nothing, and FILE is never the library\n"
+    "itself.\n"
     "\n"
     "Every notice is printed as one line on standard error. Exit status: 0 when\n"
     "there was no notice, 1 when there was at least one, 2 for a usage error.\n"
@@ -35,12 +40,36 @@ constexpr const char* kLibraryHelp =
     "  --           the arguments after it are paths, even if they begin with -\n"
     "  --help       show this help\n";
 
+// The help with this system's separator in its paths.
+std::string LibraryHelp() {
+  std::string text = kLibraryHelp;
+  for (char& c : text) {
+    if (c == '/') c = common::kSystemSeparator;
+  }
+  return text;
+}
+
+// Whether the library lies where the data system keeps one, NAME.m/8261dir/
+// lib8261.ini (any case, either separator): only there does the name derived
+// from it, NAME.txt, mean the method's PC library.
+bool InMethodFolder(std::string_view library) {
+  const auto part = [&library]() {
+    const std::string_view name = common::NamePart(library);
+    library.remove_suffix(std::min(library.size(), name.size() + 1));
+    return common::AsciiLower(name);
+  };
+  const std::string file = part();
+  const std::string folder = part();
+  const std::string method = part();
+  return file == "lib8261.ini" && folder == "8261dir" && method.size() > 2 && method.ends_with(".m");
+}
+
 }  // namespace
 
 int RunLibraryCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const Arguments parsed = ParseArguments(args, {{"--out", "a file name"}});
   if (parsed.help) {
-    out << kLibraryHelp;
+    out << LibraryHelp();
     return kExitOk;
   }
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
@@ -51,15 +80,29 @@ int RunLibraryCommand(const std::vector<std::string>& args, std::ostream& out, s
   if (libraries.empty()) return UsageError(err, "no library given");
   if (libraries.size() > 1) return UsageError(err, "give one library only");
 
+  if (!output && !InMethodFolder(libraries.front())) {
+    return UsageError(err, "without --out, LIBRARY must lie in a method folder, NAME.m" +
+                               std::string(1, common::kSystemSeparator) + "8261dir" + common::kSystemSeparator +
+                               "lib8261.ini, which gives NAME.txt; for " + libraries.front() +
+                               " give the PC library to write with --out FILE");
+  }
+
   // What Generate PC Library does for a picked file, with FILE as the answer
   // of the save dialog; a library that gives a notice writes nothing.
   platform::ConsoleBackend ui(err);
   auto record = std::make_unique<lib_conv::LibraryRecord>();
   record->LibraryPath = libraries.front();
   record->LibrarySelected = 1;
-  const std::string target = output ? *output : lib_conv::DefaultLibraryNameFor(record->LibraryPath);
   lib_conv::ReadMethodLibrary(*record, ui);
-  if (ui.MessageCount() == 0) lib_conv::WritePcLibraryFile(*record, target, ui);
+  if (ui.MessageCount() == 0) {
+    if (output) {
+      lib_conv::WritePcLibraryFile(*record, *output, ui);
+    } else {
+      // The derived name replaces only a PC library: a file of another kind
+      // that happens to have that name stays.
+      lib_conv::WritePcLibraryFileOverLibrary(*record, lib_conv::DefaultLibraryNameFor(record->LibraryPath), ui);
+    }
+  }
   return ui.MessageCount() == 0 ? kExitOk : kExitNotices;
 }
 

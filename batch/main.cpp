@@ -11,10 +11,12 @@
 #include "batch/data_command.h"
 #include "batch/library_command.h"
 #include "batch/progress.h"
+#include "batch/service_command.h"
 #include "batch/usage.h"
 #include "batch/watch_command.h"
 #include "common/native_path.h"
 #include "common/stop_request.h"
+#include "platform/console/console_backend.h"
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "0.0.0"
@@ -26,11 +28,15 @@ constexpr const char* kHelp =
     "Usage: corvane-convert COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  data --dest DIR [--jobs N] [--changed] [--] PATH...\n"
+    "  data --dest DIR [--jobs N] [--changed] [--log FILE] [--] PATH...\n"
     "                            convert report files (epatemp.txt) into data files\n"
     "  watch --dest DIR [--interval SECONDS] [--settle SECONDS] [--once] [--jobs N]\n"
-    "        [--] FOLDER...\n"
+    "        [--log FILE] [--] FOLDER...\n"
     "                            keep DIR converted while reports appear and change\n"
+    "  service install --dest DIR [--interval SECONDS] [--settle SECONDS] [--log FILE]\n"
+    "          [--account DOMAIN\\NAME] [--] FOLDER...\n"
+    "  service remove | start | stop | status\n"
+    "                            the watch as a Windows service, running at boot\n"
     "  library LIBRARY [--out FILE]\n"
     "                            convert a method library (lib8261.ini) into a PC library\n"
     "\n"
@@ -59,12 +65,20 @@ int Run(std::vector<std::string> args) {
   // the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  // Ctrl-C or a kill ends a batch after the reports in hand, with no
-  // temporary file left.
-  common::stop_request::StopAfterWork();
+  // A name on a terminal shows its control characters, never does what they say.
+  platform::ConsoleBackend::EscapeControlCharacters(batch::StderrIsTerminal());
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());
+  // The service takes its stop requests from the service manager; the
+  // console's handler would end it when a user logs off.
+  if (command == "service") {
+    const int status = batch::RunServiceCommand(args, std::cin, std::cout, std::cerr);
+    return status == batch::kExitOk ? Flushed() : status;
+  }
+  // Ctrl-C or a kill ends a batch after the reports in hand, with no
+  // temporary file left.
+  common::stop_request::StopAfterWork();
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kHelp;
     return Flushed();

@@ -11,6 +11,13 @@
 
 namespace batch {
 
+// Where change notices are used.
+enum class NoticeUse {
+  kLocalDisks,  // roots on a local disk (the default)
+  kEverywhere,  // every root, shares included (--notify)
+  kNowhere,     // none: every root is polled (--poll)
+};
+
 struct Notice {
   std::size_t root = 0;
   // The entry that changed (a report, a folder, any file), named from the

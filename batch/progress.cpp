@@ -1,5 +1,7 @@
 #include "batch/progress.h"
 
+#include "platform/console/console_backend.h"
+
 #include <cstdio>
 #include <string>
 #if defined(_WIN32)
@@ -20,7 +22,7 @@ bool StderrIsTerminal() {
 
 std::string Progress::Line(long long position, const std::string& path) const {
   if (!enabled_) return {};
-  return "[" + std::to_string(position) + "] " + path + '\n';
+  return "[" + std::to_string(position) + "] " + platform::PrintedText(path) + '\n';
 }
 
 void Progress::Summary(long long reports, long long data_files_written, long long with_notices) {

@@ -96,10 +96,7 @@ ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipelin
     root.wants_notices = notices_ != nullptr && settings_.notices != NoticeUse::kNowhere;
     root.listings = ListingCache(common::SystemFsPath(root.folder));
   }
-  pipeline_.OnResult([this](ReportResult& result) {
-    HandleResult(result);
-    if (on_result_) on_result_(result);
-  });
+  pipeline_.OnResult([this](ReportResult& result) { HandleResult(result); });
 }
 
 std::size_t ReportWatcher::Watched() const {

@@ -41,13 +41,6 @@
 
 namespace batch {
 
-// Where change notices are used.
-enum class NoticeUse {
-  kLocalDisks,  // roots on a local disk (the default)
-  kEverywhere,  // every root, shares included (--notify)
-  kNowhere,     // none: every root is polled (--poll)
-};
-
 struct WatchSettings {
   std::vector<std::string> folders;  // as given: reports are named from them
   std::string destination;           // ends in a separator
@@ -110,9 +103,6 @@ class ReportWatcher {
   void OnDataFileWritten(std::function<void(const std::string& path)> on_written) {
     on_written_ = std::move(on_written);
   }
-  // Called with each report's result, in order, once the watcher has made
-  // its lines what they are shown as (a log of conversions).
-  void OnReportResult(std::function<void(const ReportResult& result)> on_result) { on_result_ = std::move(on_result); }
   // Called with each line the watcher itself gives (a root falling back to
   // polling, or back to notices), after the lines of the look's reports.
   void OnNote(std::function<void(const std::string& line)> on_note) { on_note_ = std::move(on_note); }
@@ -192,7 +182,6 @@ class ReportWatcher {
   NoticeSource* const notices_;
   std::function<void(const std::string&)> on_written_;
   std::function<void(const std::string&)> on_note_;
-  std::function<void(const ReportResult&)> on_result_;
 
   std::vector<Root> roots_;
   std::uint32_t look_ = 0;

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/console/console_backend.h"
+
 namespace batch {
 
 inline constexpr int kExitOk = 0;       // no message box was shown
@@ -11,7 +13,7 @@ inline constexpr int kExitNotices = 1;  // at least one was
 inline constexpr int kExitUsage = 2;    // the command line was wrong; nothing done
 
 inline int UsageError(std::ostream& err, const std::string& problem) {
-  err << "corvane-convert: " << problem << "\nTry 'corvane-convert --help'.\n";
+  err << "corvane-convert: " << platform::PrintedText(problem) << "\nTry 'corvane-convert --help'.\n";
   return kExitUsage;
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "batch/arguments.h"
+#include "batch/conversion_log.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/destination.h"
 #include "batch/jobs.h"
@@ -18,6 +19,7 @@
 #include "batch/status_line.h"
 #include "batch/usage.h"
 #include "batch/watch_clock.h"
+#include "common/full_path.h"
 #include "common/native_path.h"
 #include "common/stop_request.h"
 
@@ -28,7 +30,7 @@ namespace {
 constexpr const char* kWatchHelp =
     "Usage: corvane-convert watch --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
     "                             [--rescan SECONDS] [--notify | --poll] [--once]\n"
-    "                             [--jobs N] [--] FOLDER...\n"
+    "                             [--jobs N] [--log FILE] [--] FOLDER...\n"
     "\n"
     "Keeps DIR converted while reports appear and change under the folders. It\n"
     "looks at each FOLDER as data does (recursively, every epatemp.txt in any case,\n"
@@ -77,6 +79,8 @@ constexpr const char* kWatchHelp =
     "                      the next run\n"
     "  --jobs N            convert on N threads (default: the number of cores, at\n"
     "                      most 4)\n"
+    "  --log FILE          add one line per report converted to the conversion log\n"
+    "                      FILE (JSON lines, see data --help)\n"
     "  --                  the arguments after it are folders, even if they begin\n"
     "                      with -\n"
     "  --help              show this help\n";
@@ -139,15 +143,9 @@ std::string StatusText(std::time_t looked, std::size_t unreadable, const std::ve
   return head + EndThatFits(path, width > used + 3 ? width - used : 3) + tail;
 }
 
-struct Timing {
-  std::chrono::milliseconds interval{2000};
-  std::chrono::milliseconds settle{5000};
-  std::chrono::milliseconds rescan{600000};
-};
-
 struct SecondsOption {
   const char* name;
-  std::chrono::milliseconds Timing::*value;
+  std::chrono::milliseconds WatchOptions::*value;
   std::chrono::milliseconds least;
   std::chrono::milliseconds most;
   const char* limits;  // as the help gives them
@@ -156,13 +154,14 @@ struct SecondsOption {
 // A faster pace than the clock's own steps gains nothing; an hour of settling
 // or an hour between looks is already more than a sequence needs.
 constexpr SecondsOption kSecondsOptions[] = {
-    {"--interval", &Timing::interval, std::chrono::milliseconds(50), std::chrono::hours(1), "from 0.05 to 3600"},
-    {"--settle", &Timing::settle, std::chrono::milliseconds(0), std::chrono::hours(1), "from 0 to 3600"},
-    {"--rescan", &Timing::rescan, std::chrono::seconds(1), std::chrono::hours(24), "from 1 to 86400"},
+    {"--interval", &WatchOptions::interval, std::chrono::milliseconds(50), std::chrono::hours(1), "from 0.05 to 3600"},
+    {"--settle", &WatchOptions::settle, std::chrono::milliseconds(0), std::chrono::hours(1), "from 0 to 3600"},
+    {"--rescan", &WatchOptions::rescan, std::chrono::seconds(1), std::chrono::hours(24), "from 1 to 86400"},
 };
 
-// The options' problem, or nothing.
-std::string ReadTiming(const Arguments& parsed, Timing& timing) {
+}  // namespace
+
+std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
   for (const SecondsOption& option : kSecondsOptions) {
     const auto given = parsed.values.find(option.name);
     if (given == parsed.values.end()) continue;
@@ -171,12 +170,33 @@ std::string ReadTiming(const Arguments& parsed, Timing& timing) {
     if (*seconds < option.least || *seconds > option.most) {
       return std::string(option.name) + " " + given->second + " is out of range: " + option.limits + " seconds";
     }
-    timing.*option.value = *seconds;
+    options.*option.value = *seconds;
+  }
+  const bool notify = parsed.flags.count("--notify") != 0;
+  const bool poll = parsed.flags.count("--poll") != 0;
+  if (notify && poll) return "--notify and --poll exclude each other";
+  options.notices = poll ? NoticeUse::kNowhere : notify ? NoticeUse::kEverywhere : NoticeUse::kLocalDisks;
+  if (const std::string problem = JobsFrom(parsed, options.jobs); !problem.empty()) return problem;
+  const auto dest = parsed.values.find("--dest");
+  if (dest == parsed.values.end()) return "missing --dest DIR";
+  options.destination = dest->second;
+  options.folders = parsed.positional;
+  if (options.folders.empty()) return "no folder given";
+  for (const std::string& folder : options.folders) {
+    // A folder that is not there may be a share not mounted yet; it is
+    // waited for. Anything else must be a folder.
+    std::error_code error;
+    const std::filesystem::path path = common::ToPath(folder);
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)) {
+      return folder + " is not a folder";
+    }
+  }
+  options.once = parsed.flags.count("--once") != 0;
+  if (const auto log = parsed.values.find("--log"); log != parsed.values.end()) {
+    options.log = common::FullPaths().Of(log->second);
   }
   return {};
 }
-
-}  // namespace
 
 int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   const Arguments parsed = ParseArguments(args,
@@ -184,53 +204,35 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
                                            {"--interval", kSecondsWanted},
                                            {"--settle", kSecondsWanted},
                                            {"--rescan", kSecondsWanted},
-                                           {"--jobs", kJobsWanted}},
+                                           {"--jobs", kJobsWanted},
+                                           {"--log", "a file"}},
                                           {"--once", "--notify", "--poll"});
   if (parsed.help) {
     out << kWatchHelp;
     return kExitOk;
   }
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
-  Timing timing;
-  if (const std::string problem = ReadTiming(parsed, timing); !problem.empty()) return UsageError(err, problem);
-  unsigned jobs = 0;
-  if (const std::string problem = JobsFrom(parsed, jobs); !problem.empty()) return UsageError(err, problem);
-  const auto dest = parsed.values.find("--dest");
-  if (dest == parsed.values.end()) return UsageError(err, "missing --dest DIR");
-  const std::string& destination = dest->second;
-  const std::vector<std::string>& folders = parsed.positional;
-  if (folders.empty()) return UsageError(err, "no folder given");
-  for (const std::string& folder : folders) {
-    // A folder that is not there may be a share not mounted yet; it is
-    // waited for. Anything else must be a folder.
-    std::error_code error;
-    const std::filesystem::path path = common::ToPath(folder);
-    if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)) {
-      return UsageError(err, folder + " is not a folder");
-    }
-  }
-  const bool once = parsed.flags.count("--once") != 0;
-  if (parsed.flags.count("--notify") != 0 && parsed.flags.count("--poll") != 0) {
-    return UsageError(err, "--notify and --poll exclude each other");
-  }
-  const NoticeUse notice_use = parsed.flags.count("--poll") != 0     ? NoticeUse::kNowhere
-                               : parsed.flags.count("--notify") != 0 ? NoticeUse::kEverywhere
-                                                                     : NoticeUse::kLocalDisks;
+  WatchOptions options;
+  if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) return UsageError(err, problem);
+  if (!PrepareDestination(options.destination, err)) return kExitUsage;
+  return RunWatchLoop(options, err, terminal, [] { return common::stop_request::Requested() != 0; });
+}
 
-  if (!PrepareDestination(destination, err)) return kExitUsage;
-
+int RunWatchLoop(const WatchOptions& options, std::ostream& err, bool terminal,
+                 const std::function<bool()>& stop_requested, const std::function<void()>& before_look) {
   std::unique_ptr<StatusLine> status = terminal ? std::make_unique<StatusLine>(err, StderrColumns()) : nullptr;
   Progress no_progress_lines(err, false);
-  const std::string prefix = DestinationPrefix(destination);
-  ConversionPipeline pipeline(prefix, jobs, status ? status->Lines() : err, no_progress_lines,
+  const std::string prefix = DestinationPrefix(options.destination);
+  ConversionPipeline pipeline(prefix, options.jobs, status ? status->Lines() : err, no_progress_lines,
                               ReportWatcher::kPipelineOptions);
+  std::optional<ConversionLog> log;
+  if (!options.log.empty()) OpenLog(log, options.log, pipeline);
   SteadyWatchClock clock;
-  const auto stop_requested = [] { return common::stop_request::Requested() != 0; };
   // One pass needs no notices; its second look is a full one, in path order.
   const std::unique_ptr<NoticeSource> notices =
-      once || notice_use == NoticeUse::kNowhere ? nullptr : MakeSystemNoticeSource();
-  const WatchSettings settings{folders,       prefix,        timing.settle, once ? timing.settle : timing.interval,
-                               timing.rescan, notice_use};
+      options.once || options.notices == NoticeUse::kNowhere ? nullptr : MakeSystemNoticeSource();
+  const WatchSettings settings{options.folders, prefix,          options.settle, options.once ? options.settle : options.interval,
+                               options.rescan,  options.notices};
   ReportWatcher watcher(settings, pipeline, clock, stop_requested, notices.get());
   std::ostream& lines = status ? status->Lines() : err;
   watcher.OnNote([&](const std::string& line) { lines << line << std::flush; });
@@ -250,7 +252,15 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
       if (WallNow() != drawn) draw();
     });
   }
+  // Called at the latest this often, looks or not.
+  std::chrono::milliseconds next_check = clock.Now();
+  auto check = [&] {
+    if (!before_look || clock.Now() < next_check) return;
+    before_look();
+    next_check = clock.Now() + options.interval;
+  };
   auto look = [&] {
+    check();
     const LookCounts counts = watcher.Look();
     if (status) {
       looked = WallNow();
@@ -260,25 +270,29 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   };
 
   LookCounts counts = look();
-  if (once) {
+  if (options.once) {
     // What is new or changed must stay so for the settle time.
     if (!counts.stopped && counts.waiting > 0) {
-      clock.Wait(timing.settle, stop_requested);
+      clock.Wait(options.settle, stop_requested);
       if (!stop_requested()) counts = look();
     }
   } else {
     // Until the next look is due, or a notice comes.
     const auto wake = [&] { return stop_requested() || watcher.NoticesPending(); };
     while (!counts.stopped && !stop_requested()) {
-      const std::chrono::milliseconds wait = watcher.NextLook() - clock.Now();
-      if (wait.count() > 0) clock.Wait(wait, wake);
+      const std::chrono::milliseconds due = before_look ? std::min(watcher.NextLook(), next_check) : watcher.NextLook();
+      if (const std::chrono::milliseconds wait = due - clock.Now(); wait.count() > 0) clock.Wait(wait, wake);
       if (stop_requested()) break;
+      if (clock.Now() < watcher.NextLook() && !watcher.NoticesPending()) {
+        check();
+        continue;
+      }
       counts = look();
     }
   }
   const ConversionTotals totals = pipeline.Finish();
   if (status) status->End();
-  if (!once || stop_requested()) return kExitOk;
+  if (!options.once || stop_requested()) return kExitOk;
   return totals.messages == 0 ? kExitOk : kExitNotices;
 }
 

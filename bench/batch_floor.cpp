@@ -3,9 +3,11 @@
 // TREE (one open, the listing calls and one close per folder, each subfolder
 // opened relative to its parent), reads every file named epatemp.txt (any
 // case) to its end, and writes the first 4 KiB of each (a data file is
-// smaller, 2.6 KB on average) into DEST under a name of its own, through the
-// writer's own calls: an unnamed file, then a link to give it its name. It
-// parses nothing, sorts nothing and prints the number of reports.
+// smaller, 2.6 KB on average) into DEST under a name of its own, as durably
+// as the conversion does: into an unnamed file, and for each group of 128
+// files one flush of the file system, then a link to give each its name,
+// then one flush of DEST. It parses nothing, sorts nothing and prints the
+// number of reports.
 //
 // With N threads (default 1) the walk runs on the main thread, handing the
 // reports to N threads that read and write them, as the conversion does.
@@ -33,13 +35,17 @@ namespace {
 namespace raw_file = common::raw_file;
 
 constexpr std::size_t kWritten = 4096;
+constexpr std::size_t kGroupFiles = 128;
 
 class Floor {
  public:
   explicit Floor(std::string destination) : destination_(std::move(destination)) {}
+  ~Floor() {
+    for (const auto& [fd, name] : group_) ::close(fd);
+  }
 
   // Reads the report and writes its file.
-  bool Convert(const std::string& report, long long number, std::vector<char>& buffer) const {
+  bool Convert(const std::string& report, long long number, std::vector<char>& buffer) {
     const int in = ::open(report.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     std::size_t size = 0;
@@ -52,15 +58,40 @@ class Floor {
     char name[32];
     std::snprintf(name, sizeof name, "/%08lld.txt", number);
     const int out = raw_file::CreateUnnamed(destination_);
-    bool exists = false;
-    const bool written = out >= 0 && raw_file::WriteAll(out, buffer.data(), size < kWritten ? size : kWritten) &&
-                         raw_file::LinkUnnamed(out, destination_ + name, exists);
-    if (out >= 0) raw_file::Close(out);
-    return written;
+    if (out < 0) return false;
+    if (!raw_file::WriteAll(out, buffer.data(), size < kWritten ? size : kWritten)) return ::close(out), false;
+    std::vector<std::pair<int, std::string>> full;
+    {
+      std::lock_guard lock(mutex_);
+      group_.emplace_back(out, destination_ + name);
+      if (group_.size() == kGroupFiles) full.swap(group_);
+    }
+    return full.empty() || Name(full);
+  }
+
+  // Names what is left.
+  bool Finish() {
+    std::vector<std::pair<int, std::string>> rest;
+    rest.swap(group_);
+    return Name(rest);
   }
 
  private:
+  // One flush for the group, then each file's name.
+  bool Name(std::vector<std::pair<int, std::string>>& group) const {
+    bool supported = false;
+    bool named = group.empty() || raw_file::FlushFileSystem(destination_, supported);
+    for (const auto& [fd, path] : group) {
+      bool exists = false;
+      named = raw_file::LinkUnnamed(fd, path, exists) && named;
+      ::close(fd);
+    }
+    return raw_file::FlushFolder(destination_) && named;
+  }
+
   std::string destination_;
+  std::mutex mutex_;
+  std::vector<std::pair<int, std::string>> group_;  // unnamed files and their names; mutex_ held
 };
 
 // Calls `on_report` with the path of each report under the folder `name`
@@ -105,7 +136,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: batch_floor [--jobs N] DEST TREE\n");
     return 2;
   }
-  const Floor floor(argv[1]);
+  Floor floor(argv[1]);
   const std::string tree = argv[2];
   std::vector<char> listing(32 * 1024);
   long long reports = 0;
@@ -153,6 +184,7 @@ int main(int argc, char** argv) {
     added.notify_all();
     for (auto& worker : workers) worker.join();
   }
+  failed |= !floor.Finish();
   std::printf("%lld reports\n", reports);
   if (failed) std::fprintf(stderr, "batch_floor: some reports could not be read or written\n");
   return failed ? 1 : 0;

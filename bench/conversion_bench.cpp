@@ -1,4 +1,5 @@
-// Costs of the conversions: one row, one typical report, one library.
+// Costs of the conversions: one row, one typical report, one library; and
+// of hashing a report and a data file for the conversion log.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "bench/report_generator.h"
+#include "common/sha256.h"
 #include "data_conv/convert_report_file.h"
 #include "data_conv/row_parse.h"
 #include "lib_conv/read_method_library.h"
@@ -93,6 +95,23 @@ void BM_LibraryConversion(benchmark::State& state) {
   if (!ui.messages.empty() || record->CompoundCount != 150) state.SkipWithError("the library did not convert");
 }
 BENCHMARK(BM_LibraryConversion);
+
+// SHA-256 of a report's bytes, in 4 KB pieces as a reader gets them; the
+// bytes per second tell the cost per KB.
+void BM_Sha256(benchmark::State& state) {
+  std::mt19937 random(8261);
+  std::string bytes = bench::MakeReport(60, random);
+  while (bytes.size() < static_cast<std::size_t>(state.range(0))) bytes += bytes;
+  bytes.resize(static_cast<std::size_t>(state.range(0)));
+  constexpr std::size_t kPiece = 4096;
+  for (auto _ : state) {
+    common::Sha256 hash;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) hash.Update(std::string_view(bytes).substr(at, kPiece));
+    benchmark::DoNotOptimize(hash.HexDigest());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Sha256)->Arg(1024)->Arg(6 * 1024)->Arg(1024 * 1024);
 
 }  // namespace
 

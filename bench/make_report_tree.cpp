@@ -80,7 +80,7 @@ bool MakeDeep(const fs::path& out, long count, ReportWriter& writer) {
     while (day >= kMonthDays[month]) day -= kMonthDays[month++];
     const long in_sequence = std::min(vials(writer.Random()), count - written);
     for (long vial = 1; vial <= in_sequence; ++vial, ++written) {
-      char folder[96];
+      char folder[160];
       std::snprintf(folder, sizeof folder, "%04ld/%02d/%02d%02dA/A%02d%02d%03ld.D", year, month + 1, month + 1,
                     day + 1, month + 1, day + 1, vial);
       const fs::path data_folder = out / folder;

@@ -41,6 +41,11 @@ if(UNIX AND NOT APPLE)
   else()
     install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
+  # The watch as a system service: the unit template, where systemd looks
+  # for a package's units, and an example of its settings.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/corvane-convert@.service DESTINATION lib/systemd/system)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/corvane-convert.conf
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvaneconvert/examples)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/CorvanePackaging.cmake)

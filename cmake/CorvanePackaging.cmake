@@ -18,34 +18,15 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY CorvaneConvert)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # An NSIS installer (makensis, Debian package nsis) for a lab's IT: per
-  # machine into Program Files, a Start-menu entry with the program's icon,
-  # an uninstall entry, and /S for silent installs and uninstalls. Beside it
-  # a portable zip of the two programs.
+  # The portable zip of the programs through CPack; the installer is our own
+  # NSIS script (packaging/windows/installer.nsi), built by the target
+  # `installer` with makensis (Debian package nsis).
   if(NOT CPACK_GENERATOR)
-    set(CPACK_GENERATOR NSIS ZIP)
+    set(CPACK_GENERATOR ZIP)
   endif()
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_PACKAGE_FILE_NAME CorvaneConvert-${PROJECT_VERSION}-win64)
-  set(CPACK_NSIS_PACKAGE_NAME CorvaneConvert)
-  set(CPACK_NSIS_DISPLAY_NAME "CorvaneConvert ${PROJECT_VERSION}")
-  # A 64-bit installer: it runs where only 64-bit programs run (wine64 too),
-  # and writes the 64-bit view of the registry.
-  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY CorvaneConvert)
-  set(CPACK_PACKAGE_EXECUTABLES CorvaneConvert CorvaneConvert)
-  set(CPACK_NSIS_INSTALLED_ICON_NAME [[bin\\CorvaneConvert.exe]])
-  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/corvaneconvert.ico)
-  set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/windows/corvaneconvert.ico)
-  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-  # The installer keeps its folder under the vendor's key: both go.
-  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[DeleteRegKey SHCTX 'Software\\CorvaneConvert\\CorvaneConvert'
-  DeleteRegKey /ifempty SHCTX 'Software\\CorvaneConvert']])
-  set(CPACK_NSIS_MODIFY_PATH OFF)
-  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-  set(CPACK_NSIS_URL_INFO_ABOUT "https://corvaneconvert.example")
-  set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
+  include(${CMAKE_CURRENT_LIST_DIR}/CorvaneInstaller.cmake)
   include(CPack)
   return()
 endif()

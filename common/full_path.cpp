@@ -13,13 +13,4 @@ FullPaths::FullPaths() {
   if (!error) working_folder_ = std::move(folder);
 }
 
-std::string FullPaths::Of(const std::string& path) const {
-  std::error_code error;
-  std::filesystem::path given = ToPath(path);
-  if (!given.is_absolute() && !working_folder_.empty()) given = ToPath(working_folder_) / given;
-  const std::filesystem::path absolute = std::filesystem::absolute(given, error);
-  if (error) return path;
-  return FromPath(absolute.lexically_normal());
-}
-
 }  // namespace common

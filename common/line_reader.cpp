@@ -13,7 +13,7 @@ constexpr std::size_t kRawChunk = 64 * 1024;
 
 LineReader::LineReader(const std::string& path)
     : path_(path), raw_(std::make_unique_for_overwrite<char[]>(kRawChunk)) {
-  fd_ = raw_file::OpenForReading(path_, &id_);
+  fd_ = raw_file::OpenForReading(path_, &opened_);
   if (fd_ == raw_file::kInvalid) throw FileError(path_, raw_file::LastErrorText(), raw_file::LastErrorIsInUse());
 }
 
@@ -54,8 +54,13 @@ bool LineReader::Refill() {
     raw_at_end_ = true;
     return false;
   }
+  if (hash_ != nullptr) hash_->Update(std::string_view(raw_.get() + raw_end_, static_cast<std::size_t>(n)));
   raw_end_ += static_cast<std::size_t>(n);
   return true;
+}
+
+void LineReader::ReadToEnd() {
+  while (Refill()) raw_pos_ = raw_end_;
 }
 
 bool LineReader::ReadLine(std::string_view& line) {

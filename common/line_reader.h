@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/raw_file.h"
+#include "common/sha256.h"
 
 namespace common {
 
@@ -45,14 +46,21 @@ class LineReader {
   // Closes the file. Throws FileError when closing fails.
   void Close();
 
-  // Which file was opened.
-  const raw_file::FileId& Id() const { return id_; }
+  // Which file was opened, its size and modification time then.
+  const raw_file::Attributes& Opened() const { return opened_; }
+
+  // From now on every byte read from the file also goes to `hash`; ReadToEnd
+  // reads the bytes no line was asked for, so that the hash covers them all.
+  // (A Rewind that must read again would add bytes twice.)
+  void Hash(Sha256* hash) { hash_ = hash; }
+  void ReadToEnd();
 
  private:
   bool Refill();
 
   std::string path_;
-  raw_file::FileId id_;
+  raw_file::Attributes opened_;
+  Sha256* hash_ = nullptr;
   std::unique_ptr<char[]> raw_;
   int fd_ = -1;  // opened last, so that nothing can throw after it
   std::size_t raw_pos_ = 0;

@@ -26,6 +26,8 @@ std::string FromPath(const std::filesystem::path& path);
 // the current folder; "D:rel" against drive D's own current folder); on
 // POSIX the bytes as they are.
 std::filesystem::path::string_type SystemPath(std::string_view utf8);
+// The same as UTF-8 text (on POSIX the path itself).
+std::string SystemPathText(std::string_view utf8);
 // The same as a std::filesystem path.
 inline std::filesystem::path SystemFsPath(std::string_view utf8) { return std::filesystem::path(SystemPath(utf8)); }
 

@@ -8,4 +8,6 @@ std::string FromPath(const std::filesystem::path& path) { return path.native(); 
 
 std::string SystemPath(std::string_view utf8) { return std::string(utf8); }
 
+std::string SystemPathText(std::string_view utf8) { return std::string(utf8); }
+
 }  // namespace common

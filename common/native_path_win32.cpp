@@ -55,4 +55,6 @@ std::wstring SystemPath(std::string_view utf8) {
   return SystemPath(Narrow(full));
 }
 
+std::string SystemPathText(std::string_view utf8) { return Narrow(SystemPath(utf8)); }
+
 }  // namespace common

@@ -21,6 +21,8 @@ std::string LastErrorText();
 bool LastErrorIsInUse();
 // Whether the last failure was a file or folder that is not there.
 bool LastErrorIsMissing();
+// Whether the last failure was a refusal for want of rights.
+bool LastErrorIsDenied();
 // The system's words for a POSIX error number (errno).
 std::string ErrorText(int error);
 // The system's words for an error std::filesystem gave.
@@ -38,11 +40,6 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// Opens a regular file for reading: a descriptor, or kInvalid. Anything but
-// a regular file (a folder, a pipe, a device) is refused without blocking.
-// On Windows the open denies others write access for as long as the file is
-// open, so that a file another program is still writing counts as in use.
-int OpenForReading(const std::string& path, FileId* id = nullptr);
 // Creates `path` for writing only if no file of that name exists; kInvalid
 // otherwise, with `exists` telling whether that was the reason.
 int CreateNew(const std::string& path, bool& exists);
@@ -66,6 +63,13 @@ struct Attributes {
   long long modified = 0;  // last change of the content, in nanoseconds since 1970
   FileId id;               // where the call tells it (POSIX always)
 };
+// Opens a regular file for reading: a descriptor, or kInvalid. Anything but
+// a regular file (a folder, a pipe, a device) is refused without blocking.
+// On Windows the open denies others write access for as long as the file is
+// open, so that a file another program is still writing counts as in use.
+// `opened`, when given, gets the file's identity, size and modification time.
+int OpenForReading(const std::string& path, Attributes* opened = nullptr);
+
 // Why a file that is no regular file cannot be read or replaced: "Is a
 // directory" for a folder, else "Not a regular file".
 std::string NotRegularText(bool folder);
@@ -121,6 +125,8 @@ bool FlushFolder(const std::string& folder);
 // already. On Windows the move is written through before it returns.
 bool Rename(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
+// Makes the folder `path` with the folders above it that are missing.
+bool MakeFolders(const std::string& path);
 // Removes the file at `path`, without allocating on POSIX: safe inside a
 // signal handler.
 void RemoveInHandler(const char* path) noexcept;

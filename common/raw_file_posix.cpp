@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -83,9 +84,11 @@ bool LastErrorIsInUse() { return false; }
 
 bool LastErrorIsMissing() { return t_reason == nullptr && t_error == ENOENT; }
 
+bool LastErrorIsDenied() { return t_reason == nullptr && (t_error == EACCES || t_error == EPERM); }
+
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
-int OpenForReading(const std::string& path, FileId* id) {
+int OpenForReading(const std::string& path, Attributes* opened) {
   // Not blocking: a pipe without a writer would wait for one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return FailInvalid(errno);
@@ -98,7 +101,7 @@ int OpenForReading(const std::string& path, FileId* id) {
     t_reason = kNotRegular;
     return kInvalid;
   }
-  if (id != nullptr) *id = IdFrom(status);
+  if (opened != nullptr) *opened = AttributesFrom(status);
   return fd;
 }
 
@@ -288,6 +291,12 @@ bool FlushFolder(const std::string& folder) {
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0 || Fail(); }
 
 void Remove(const std::string& path) { ::unlink(path.c_str()); }
+
+bool MakeFolders(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return !error || Fail(error.value());
+}
 
 void RemoveInHandler(const char* path) noexcept { ::unlink(path); }
 

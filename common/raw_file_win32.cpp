@@ -114,9 +114,11 @@ bool LastErrorIsMissing() {
   return t_kind == Kind::kWindows && (t_windows == ERROR_FILE_NOT_FOUND || t_windows == ERROR_PATH_NOT_FOUND);
 }
 
+bool LastErrorIsDenied() { return t_kind == Kind::kWindows && t_windows == ERROR_ACCESS_DENIED; }
+
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
-int OpenForReading(const std::string& path, FileId* id) {
+int OpenForReading(const std::string& path, Attributes* opened) {
   // Others may go on reading, and may delete or rename the file, but not
   // write it while it is read: a report being written is in use.
   HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -134,7 +136,16 @@ int OpenForReading(const std::string& path, FileId* id) {
     CloseHandle(handle);
     return (folder ? FailErrno(EISDIR) : FailOwn(kNotRegular)), kInvalid;
   }
-  if (id != nullptr) *id = IdFrom(info);
+  if (opened != nullptr) {
+    *opened = Attributes{};
+    opened->exists = true;
+    opened->regular = true;
+    opened->mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    opened->size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
+                                          info.nFileSizeLow);
+    opened->modified = NanosecondsOf(info.ftLastWriteTime);
+    opened->id = IdFrom(info);
+  }
   return FdOf(handle);
 }
 
@@ -268,6 +279,31 @@ bool Rename(const std::string& from, const std::string& to) {
 }
 
 void Remove(const std::string& path) { DeleteFileW(SystemPath(path).c_str()); }
+
+bool MakeFolders(const std::string& path) {
+  // The extended form, \\?\C:\... or \\?\UNC\server\share\..., made one folder
+  // at a time below its root.
+  const std::wstring full = SystemPath(path);
+  std::size_t start = full.starts_with(L"\\\\?\\UNC\\") ? 8 : (full.starts_with(L"\\\\?\\") ? 4 : 0);
+  if (full.starts_with(L"\\\\?\\UNC\\")) {
+    // Past the server and the share.
+    for (int part = 0; part < 2 && start != std::wstring::npos; ++part) start = full.find(L'\\', start + 1);
+    if (start == std::wstring::npos) return true;
+  } else if (full.size() >= start + 2 && full[start + 1] == L':') {
+    start += 2;  // past the drive
+  }
+  for (std::size_t at = full.find(L'\\', start + 1);; at = full.find(L'\\', at + 1)) {
+    const std::wstring folder = full.substr(0, at);
+    if (!folder.empty() && folder.back() != L'\\' && !CreateDirectoryW(folder.c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_ALREADY_EXISTS) return Fail(error);
+    }
+    if (at == std::wstring::npos) break;
+  }
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail();
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || Fail(ERROR_ALREADY_EXISTS);
+}
 
 void RemoveInHandler(const char* path) noexcept {
   // Runs on the console's control thread, where allocating is allowed.

@@ -66,8 +66,20 @@ std::optional<unsigned long> ProcessOf(std::string_view name) {
   return HexNumber(middle.substr(0, dash));
 }
 
-bool LeftByAnother(const std::optional<unsigned long>& process) {
-  return process && *process != ThisProcess() && ProcessIsGone(*process);
+bool Registered(const std::string& path) {
+  for (const Slot& slot : g_slots) {
+    if (slot.state.load() == kReady && path == slot.path) return true;
+  }
+  return false;
+}
+
+// Whether a name with `process` in it was left by a program that ended. A
+// name with this process's number that it has not registered is from an
+// earlier process of the same number (Windows and wine give numbers again
+// soon).
+bool LeftBehind(const std::optional<unsigned long>& process, const std::string& path) {
+  if (!process) return false;
+  return *process == ThisProcess() ? !Registered(path) : ProcessIsGone(*process);
 }
 
 }  // namespace
@@ -83,14 +95,15 @@ void RemoveStale(const std::string& folder) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(ToPath(folder), error), end; !error && it != end; it.increment(error)) {
     const std::string name = FromPath(it->path().filename());
+    const std::string path = FromPath(it->path());
     std::error_code ignored;
-    if (LeftByAnother(FolderProcessOf(name))) {
+    if (LeftBehind(FolderProcessOf(name), path)) {
       if (!it->is_directory(ignored) || it->is_symlink(ignored)) continue;
-      RemoveStale(FromPath(it->path()));
+      RemoveStale(path);
       std::filesystem::remove(it->path(), ignored);  // only when empty
       continue;
     }
-    if (LeftByAnother(ProcessOf(name)) && it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+    if (LeftBehind(ProcessOf(name), path) && it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
   }
 }
 

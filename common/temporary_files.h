@@ -16,7 +16,9 @@ std::string NewName(const std::string& folder);
 
 // Removes the temporary files in `folder` left by programs that no longer
 // run (stopped outright, with no chance to clean up), and the hidden folders
-// of their own that earlier versions made there.
+// of their own that earlier versions made there. Call it before this
+// program writes there: a name of this process's own that it has not
+// registered counts as left behind.
 void RemoveStale(const std::string& folder);
 
 // Holds `path` in the register for as long as it lives. Throws FileError

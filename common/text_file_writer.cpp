@@ -33,6 +33,15 @@ std::string FolderOf(const std::string& path) {
   throw FileError(shown, raw_file::LastErrorText(), raw_file::LastErrorIsInUse());
 }
 
+// A failure to add a file to `folder`: a refusal names the folder, whose
+// rights are what refused.
+[[noreturn]] void FailInFolder(const std::string& shown, const std::string& folder) {
+  if (raw_file::LastErrorIsDenied()) {
+    throw FileError(shown, raw_file::LastErrorText() + " to add files to the folder " + folder);
+  }
+  FailLast(shown);
+}
+
 // Closes a descriptor unless it was handed on.
 class Descriptor {
  public:
@@ -77,6 +86,8 @@ struct TextFileWriter::Rules {
   raw_file::FileId never_replace_id;
   std::function<bool(std::string_view)> refused_name;
   std::string refused_name_reason;
+  std::function<bool(const std::string&)> acceptable;
+  std::string unacceptable_reason;
 };
 
 struct StagedFile::State {
@@ -116,6 +127,7 @@ struct StagedFile::State {
     // would take its name away.
     if (!existing.regular) throw FileError(target, raw_file::NotRegularText(existing.folder));
     if (!raw_file::MayReplace(resolved.path, existing)) FailLast(target);
+    if (rules->acceptable && !rules->acceptable(resolved.path)) throw FileError(target, rules->unacceptable_reason);
   }
 
   // An unnamed file holding the content in `in`, or an invalid one where the
@@ -136,7 +148,7 @@ struct StagedFile::State {
       Descriptor created(raw_file::CreateNew(name, taken));
       if (!created.Valid()) {
         if (taken) continue;
-        FailLast(target);
+        FailInFolder(target, in);
       }
       temporary = std::move(name);
       registration = std::move(held);
@@ -166,7 +178,7 @@ struct StagedFile::State {
       bool taken = false;
       if (!raw_file::LinkUnnamed(file.Get(), name, taken)) {
         if (taken) continue;
-        FailLast(target);
+        FailInFolder(target, in);
       }
       if (!RenameWhileInUse(name, path)) {
         const FileError failure(target, raw_file::LastErrorText(), raw_file::LastErrorIsInUse());
@@ -182,7 +194,7 @@ struct StagedFile::State {
     const raw_file::FileId written = raw_file::IdOf(file.Get());
     bool exists = false;
     if (raw_file::LinkUnnamed(file.Get(), target, exists)) return {{}, written, folder};
-    if (!exists) FailLast(target);
+    if (!exists) FailInFolder(target, folder);
     // Something has the name: what it is decides how it is replaced.
     raw_file::Target resolved = raw_file::ResolveTarget(target);
     Check(resolved);
@@ -210,7 +222,7 @@ struct StagedFile::State {
       // A link to nothing yet, or the file went in the meantime.
       bool exists = false;
       if (raw_file::LinkUnnamed(file.Get(), resolved.path, exists)) return {{}, written, in};
-      if (!exists) FailLast(target);
+      if (!exists) FailInFolder(target, in);
       return NameResolved(raw_file::ResolveTarget(resolved.path), in, written);
     }
     raw_file::Apply(file.Get(), resolved.attributes);
@@ -253,6 +265,11 @@ void TextFileWriter::NeverReplace(std::string path, std::string reason, raw_file
 void TextFileWriter::NeverReplaceNamed(std::function<bool(std::string_view name)> refused, std::string reason) {
   rules_->refused_name = std::move(refused);
   rules_->refused_name_reason = std::move(reason);
+}
+
+void TextFileWriter::ReplaceOnly(std::function<bool(const std::string& existing)> acceptable, std::string reason) {
+  rules_->acceptable = std::move(acceptable);
+  rules_->unacceptable_reason = std::move(reason);
 }
 
 StagedFile TextFileWriter::Stage() {

@@ -54,6 +54,11 @@ class TextFileWriter {
   // link at the target leads to it.
   void NeverReplaceNamed(std::function<bool(std::string_view name)> refused, std::string reason);
 
+  // A file already at the target (at the end of a link there) is replaced
+  // only when `acceptable` says so of its path; otherwise FileError names the
+  // target with `reason` and the file stays.
+  void ReplaceOnly(std::function<bool(const std::string& existing)> acceptable, std::string reason);
+
   // Writes the file and gives it its name, then makes the name durable too:
   // once this returns, the file is on disk under its name.
   void Commit();

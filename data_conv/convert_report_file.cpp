@@ -58,7 +58,8 @@ ReportOutcome ConvertReportFile(DataConvRecord& record, const std::string& path,
   ReportOutcome read = ReportOutcome::kWritten;
   try {
     common::LineReader reader(path);
-    write_options.report = reader.Id();
+    write_options.report = reader.Opened().id;
+    if (options.report_hash != nullptr) reader.Hash(options.report_hash);
     std::string_view piece;
     std::string_view line;
     bool valid = true;
@@ -99,6 +100,9 @@ ReportOutcome ConvertReportFile(DataConvRecord& record, const std::string& path,
         ShowMessage(ui, "End of file:\n" + path + "\nreached before expected");
       }
     }
+    if (options.report_hash != nullptr) reader.ReadToEnd();
+    // Read whole: what a record of the conversion tells of the report.
+    if (options.report_read != nullptr) *options.report_read = reader.Opened();
     reader.Close();
   } catch (const common::FileError& error) {
     // A report that cannot be read writes no data file, so that an earlier

@@ -139,10 +139,7 @@ void TForm2::FormDropFiles(TObject* /*Sender*/, const std::vector<std::string>& 
     Application().GetBackend().FileErrorBox(folder, reason);
   };
   for (const std::string& file : Files) {
-    std::error_code error;
-    const bool go_on =
-        std::filesystem::is_directory(common::ToPath(file), error) ? FindReports(file, add, unreadable) : add(file);
-    if (!go_on) return;
+    if (!ForEachReport(file, add, unreadable)) return;
   }
 }
 

@@ -1,11 +1,11 @@
 #include "data_conv/find_reports.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include "common/native_path.h"
 #include "common/path_text.h"
+#include "common/raw_file.h"
 
 namespace data_conv {
 
@@ -25,7 +25,7 @@ class Walk {
 
   // Visits the folder that `path` names for the user and `system` for the
   // system's calls. False when on_report stopped the walk.
-  bool Visit(const std::string& path, const std::filesystem::path& system) {
+  bool Visit(const std::string& path, const std::string& system) {
     if (search_.on_folder) search_.on_folder(path);
     std::vector<ListedEntry> entries;
     const std::string problem = search_.list(system, entries, [&](const std::string& name, const std::string& reason) {
@@ -46,7 +46,7 @@ class Walk {
     for (const Child& child : children) {
       const std::string child_path = common::JoinPath(path, child.entry.name);
       if (child.entry.folder) {
-        if (!Visit(child_path, system / common::ToPath(child.entry.name))) return false;
+        if (!Visit(child_path, common::JoinPath(system, child.entry.name))) return false;
         continue;
       }
       const FoundReport report{child_path, child.entry.attributes ? &*child.entry.attributes : nullptr};
@@ -62,7 +62,7 @@ class Walk {
 }  // namespace
 
 bool FindReports(const std::string& folder, const ReportSearch& search) {
-  return Walk(search).Visit(folder, common::SystemFsPath(folder));
+  return Walk(search).Visit(folder, common::SystemPathText(folder));
 }
 
 bool FindReports(const std::string& folder, const std::function<bool(const std::string& path)>& on_report,
@@ -71,6 +71,11 @@ bool FindReports(const std::string& folder, const std::function<bool(const std::
   search.on_report = [&](const FoundReport& report) { return on_report(report.path); };
   search.on_error = on_error;
   return FindReports(folder, search);
+}
+
+bool ForEachReport(const std::string& path, const std::function<bool(const std::string& path)>& on_report,
+                   const std::function<void(const std::string& path, const std::string& reason)>& on_error) {
+  return common::raw_file::AttributesOf(path).folder ? FindReports(path, on_report, on_error) : on_report(path);
 }
 
 }  // namespace data_conv

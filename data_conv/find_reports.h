@@ -38,4 +38,9 @@ bool FindReports(const std::string& folder, const ReportSearch& search);
 bool FindReports(const std::string& folder, const std::function<bool(const std::string& path)>& on_report,
                  const std::function<void(const std::string& path, const std::string& reason)>& on_error);
 
+// A path as a user gives one: a folder is searched, anything else is taken
+// for a report. False when on_report stopped.
+bool ForEachReport(const std::string& path, const std::function<bool(const std::string& path)>& on_report,
+                   const std::function<void(const std::string& path, const std::string& reason)>& on_error);
+
 }  // namespace data_conv

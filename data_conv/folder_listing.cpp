@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <system_error>
 
 #include "common/native_path.h"
@@ -7,11 +8,11 @@
 
 namespace data_conv {
 
-std::string ListFolderPortable(const std::filesystem::path& folder, std::vector<ListedEntry>& entries,
+std::string ListFolderPortable(const std::string& folder, std::vector<ListedEntry>& entries,
                                const OnEntryError& on_entry_error) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::directory_iterator it(folder, error);
+  fs::directory_iterator it(common::ToPath(folder), error);
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::directory_entry& entry = *it;
     std::string name = common::FromPath(entry.path().filename());

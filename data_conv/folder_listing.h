@@ -2,7 +2,6 @@
 // (not links to them) and its files or links named like a report.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,17 +22,18 @@ struct ListedEntry {
 // An entry whose kind could not be told, and why.
 using OnEntryError = std::function<void(const std::string& name, const std::string& reason)>;
 
-// Lists `folder` (as the system's file calls take it) into `entries`, in no
+// Lists `folder` (as common::SystemPathText gives it) into `entries`, in no
 // order: empty, or the reason the folder could not be listed.
-using FolderLister = std::function<std::string(const std::filesystem::path& folder, std::vector<ListedEntry>& entries,
+using FolderLister = std::function<std::string(const std::string& folder, std::vector<ListedEntry>& entries,
                                                const OnEntryError& on_entry_error)>;
 
 // With std::filesystem, on every system.
-std::string ListFolderPortable(const std::filesystem::path& folder, std::vector<ListedEntry>& entries,
+std::string ListFolderPortable(const std::string& folder, std::vector<ListedEntry>& entries,
                                const OnEntryError& on_entry_error);
-// The system's own listing where it gives more (Windows: every entry's size
-// and time with its name); the portable one elsewhere.
-std::string ListFolder(const std::filesystem::path& folder, std::vector<ListedEntry>& entries,
+// The system's own listing, which costs fewer calls (Linux: the kind of
+// each entry comes with its name) or tells more (Windows: each entry's size
+// and time).
+std::string ListFolder(const std::string& folder, std::vector<ListedEntry>& entries,
                        const OnEntryError& on_entry_error);
 
 }  // namespace data_conv

@@ -27,9 +27,9 @@ common::raw_file::Attributes AttributesOf(const WIN32_FIND_DATAW& found) {
 
 }  // namespace
 
-std::string ListFolder(const std::filesystem::path& folder, std::vector<ListedEntry>& entries,
+std::string ListFolder(const std::string& folder, std::vector<ListedEntry>& entries,
                        const OnEntryError& /*on_entry_error*/) {
-  std::wstring pattern = folder.native();
+  std::wstring pattern = common::SystemPath(folder);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found{};

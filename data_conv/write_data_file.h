@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/raw_file.h"
+#include "common/sha256.h"
 #include "common/text_file_writer.h"
 #include "data_conv/data_conv_record.h"
 #include "data_conv/report_outcome.h"
@@ -18,6 +19,12 @@ struct DataFileOptions {
   // here, for the caller to make it durable together with others and give
   // it its name (see common::StagedFile).
   std::optional<common::StagedFile>* staged = nullptr;
+  // When set, every byte of the report goes into `report_hash` as it is
+  // read, the rest after the table too, and `report_read` gets its size and
+  // modification time when it was opened: what a record of the conversion
+  // keeps.
+  common::Sha256* report_hash = nullptr;
+  common::raw_file::Attributes* report_read = nullptr;
 };
 
 // Writes HeaderLines 0 to 4 and ResultLines 0 to ResultLineCount - 1 into

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/messages.h"
 #include "common/numbers.h"
+#include "common/raw_file.h"
 #include "common/text_file_writer.h"
 #include "lib_conv/default_library_name.h"
 #include "platform/file_error_box.h"
@@ -43,11 +45,26 @@ void WritePcLibrary(LibraryRecord& record, const AskOutputName& ask, platform::B
   WritePcLibraryFile(record, *target, ui);
 }
 
-bool WritePcLibraryFile(const LibraryRecord& record, const std::string& path, platform::Backend& ui) {
+bool IsPcLibrary(const std::string& path) {
+  const int fd = common::raw_file::OpenForReading(path);
+  if (fd == common::raw_file::kInvalid) return false;
+  constexpr std::string_view kTitle = "COMPOUND LIBRARY";
+  char start[kTitle.size() + 2] = {};
+  const long long read = common::raw_file::Read(fd, start, sizeof start);
+  common::raw_file::Close(fd);
+  if (read < static_cast<long long>(kTitle.size()) + 1) return false;
+  const std::string_view first(start, static_cast<std::size_t>(read));
+  return first.starts_with(kTitle) && (first[kTitle.size()] == '\n' || first.substr(kTitle.size()).starts_with("\r\n"));
+}
+
+namespace {
+
+bool WriteFile(const LibraryRecord& record, const std::string& path, platform::Backend& ui, bool only_over_library) {
   try {
     common::TextFileWriter writer(path);
     // The method library read is never replaced by what was read from it.
     writer.NeverReplace(record.LibraryPath, "it is the method library itself");
+    if (only_over_library) writer.ReplaceOnly(IsPcLibrary, "it is not a PC library");
     writer.Write(kTitleLine);
     const int end = std::min(record.CompoundCount, static_cast<std::int32_t>(kLibrarySlots));
     for (int slot = 1; slot < end; ++slot) writer.Write(EntryLine(record, static_cast<std::size_t>(slot)));
@@ -57,6 +74,16 @@ bool WritePcLibraryFile(const LibraryRecord& record, const std::string& path, pl
     platform::ShowFileError(ui, path);
     return false;
   }
+}
+
+}  // namespace
+
+bool WritePcLibraryFile(const LibraryRecord& record, const std::string& path, platform::Backend& ui) {
+  return WriteFile(record, path, ui, false);
+}
+
+bool WritePcLibraryFileOverLibrary(const LibraryRecord& record, const std::string& path, platform::Backend& ui) {
+  return WriteFile(record, path, ui, true);
 }
 
 }  // namespace lib_conv

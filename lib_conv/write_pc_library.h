@@ -28,4 +28,12 @@ void WritePcLibrary(LibraryRecord& record, const AskOutputName& ask, platform::B
 // of that name is as it was.
 bool WritePcLibraryFile(const LibraryRecord& record, const std::string& path, platform::Backend& ui);
 
+// The same, where a file already at `path` is replaced only when it is a PC
+// library (its first line is the "COMPOUND LIBRARY" title): any other file
+// gives the "FileError" box and stays.
+bool WritePcLibraryFileOverLibrary(const LibraryRecord& record, const std::string& path, platform::Backend& ui);
+
+// Whether the file at `path` begins with the "COMPOUND LIBRARY" title line.
+bool IsPcLibrary(const std::string& path);
+
 }  // namespace lib_conv

@@ -44,7 +44,9 @@ grep -qx /usr/bin/CorvaneConvert <<<"$contents" && gui=1
 if [ "$gui" = 0 ] && [ -f shell/CMakeLists.txt ]; then
   fail "the desktop program CorvaneConvert is missing from the package"
 fi
-expected_files=(/usr/bin/corvane-convert /usr/share/man/man1/corvane-convert.1.gz)
+expected_files=(/usr/bin/corvane-convert /usr/share/man/man1/corvane-convert.1.gz
+                /usr/lib/systemd/system/corvane-convert@.service
+                /usr/share/doc/corvaneconvert/examples/corvane-convert.conf)
 if [ "$gui" = 1 ]; then
   expected_files+=(/usr/bin/CorvaneConvert /usr/share/applications/corvaneconvert.desktop
                    /usr/share/icons/hicolor/scalable/apps/corvaneconvert.svg)

@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth fonts-dejavu-core locales
-  dpkg-dev file
+  dpkg-dev file systemd
   debootstrap desktop-file-utils
   g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis unzip
 )

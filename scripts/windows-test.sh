@@ -13,9 +13,11 @@
 # - runs a watch by notice: a new report, a report and a data file held open
 #   by another process, converted once freed;
 # - takes the screenshots of the three windows (into docs/ with --screenshots);
-# - builds the NSIS installer and the portable zip, installs silently,
-#   converts with the installed programs, uninstalls silently and checks that
-#   nothing is left.
+# - builds the NSIS installer and the portable zip, installs silently with
+#   the watch service, which converts a report written in pieces and writes
+#   its Event Log entries; converts with the installed programs; refuses an
+#   upgrade and an uninstall while the programs run; upgrades; uninstalls
+#   silently and checks that nothing is left, the service included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -83,7 +85,11 @@ fi
 # Its services start now, holding no test's output open (ctest would wait
 # for them to close it).
 "$wineserver" -p >/dev/null 2>&1 || true
-"$wine" wineboot >/dev/null 2>&1 </dev/null || fail "wine does not start"
+# Wine keeps no Event Log; its ReportEventW writes each entry on the eventlog
+# debug channel. The services (the watch service among them) inherit this
+# setting and this standard error from the first start.
+WINEDEBUG=-all,trace+eventlog,warn+eventlog,err+eventlog "$wine" wineboot >/dev/null 2>"$scratch/services.log" </dev/null ||
+  fail "wine does not start"
 
 step "mingw build"
 cmake --preset mingw >/dev/null
@@ -251,6 +257,16 @@ kill "$watch_pid" 2>/dev/null || true
 wait "$watch_pid" 2>/dev/null || true
 [ "$(grep -c 'is in use' "$run/watch.err")" = 2 ] || fail "watch: the in-use lines came more than once: $(cat "$run/watch.err")"
 
+step "power cuts"
+# The same cuts as the Linux test, through the Windows write path (wine makes
+# FlushFileBuffers an fsync and MoveFileExW a rename); skipped without root
+# or loop devices.
+maker="$scratch/make_report_tree"
+g++ -std=c++20 -O2 -I. bench/make_report_tree.cpp bench/report_generator.cpp -o "$maker"
+status=0
+CORVANE_POWER_CUT_REPORTS=300 bash tests/power_cut/power_cut.sh "$maker" "$wine" "$windows_exe" || status=$?
+[ "$status" = 0 ] || [ "$status" = 77 ] || fail "the power cut test failed under wine (status $status)"
+
 step "names outside ASCII and long paths"
 # German, Polish and Japanese names in the report folders, the destination
 # and the library's paths, through the wide command line and every file call;
@@ -312,33 +328,86 @@ step "installer and portable zip"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 package=CorvaneConvert-$version-win64
 rm -f "$build/$package.exe" "$build/$package.zip"
+cmake --build --preset mingw --target installer >/dev/null || fail "makensis failed"
 (cd "$build" && cpack >/dev/null) || fail "cpack failed"
 [ -f "$build/$package.exe" ] || fail "no installer $package.exe"
 zip_files=$(unzip -Z1 "$build/$package.zip" | grep -v '/$' | sort)
-[ "$zip_files" = "$(printf '%s\n' "$package/bin/CorvaneConvert.exe" "$package/bin/corvane-convert.exe" | sort)" ] ||
+[ "$zip_files" = "$(printf "$package/bin/%s\n" CorvaneConvert.exe corvane-convert.exe README.txt corvane-convert.txt | sort)" ] ||
   fail "the zip holds: $zip_files"
 
 drive_c="$WINEPREFIX/drive_c"
 installed="$drive_c/Program Files/CorvaneConvert"
+installed_cli='C:\Program Files\CorvaneConvert\bin\corvane-convert.exe'
 menu_folder="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CorvaneConvert"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\CorvaneConvert'
-"$wine" "$build/$package.exe" /S || fail "the silent install failed"
-for file in "$installed/bin/CorvaneConvert.exe" "$installed/bin/corvane-convert.exe" "$installed/Uninstall.exe" \
-  "$menu_folder/CorvaneConvert.lnk"; do
+service_key='HKLM\System\CurrentControlSet\Services\CorvaneConvert'
+event_source_key='HKLM\System\CurrentControlSet\Services\EventLog\Application\CorvaneConvert'
+environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+no_key() { ! "$wine" reg query "$1" >/dev/null 2>&1; }
+system_path() { "$wine" reg query "$environment_key" /v Path 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p'; }
+path_before=$(system_path)
+
+# A silent install with the watch service over two folders, one of them
+# with a space in its name and one not there yet.
+watched="$scratch/service/Sequenz 1"
+service_out="$scratch/service/out"
+mkdir -p "$watched"
+"$wine" "$build/$package.exe" /S "/WATCH=$(winpath "$watched");$(winpath "$scratch/service/later")" \
+  "/DEST=$(winpath "$service_out")" /INTERVAL=0.2 /SETTLE=1 || fail "the silent install with the service failed"
+for file in "$installed/bin/CorvaneConvert.exe" "$installed/bin/corvane-convert.exe" "$installed/bin/README.txt" \
+  "$installed/bin/corvane-convert.txt" "$installed/Uninstall.exe" "$menu_folder/CorvaneConvert.lnk" \
+  "$menu_folder/README.lnk" "$menu_folder/corvane-convert manual.lnk"; do
   [ -f "$file" ] || fail "not installed: $file"
 done
+grep -q 'corvane-convert service install' "$installed/bin/corvane-convert.txt" || fail "the manual is not the manual"
 strings -el "$menu_folder/CorvaneConvert.lnk" | grep -q 'CorvaneConvert.exe' ||
   fail "the Start-menu entry does not start CorvaneConvert.exe"
 entry=$("$wine" reg query "$uninstall_key" 2>/dev/null | tr -d '\r')
 grep -q 'DisplayName.*CorvaneConvert' <<<"$entry" || fail "no uninstall entry: $entry"
 grep -q 'DisplayIcon.*CorvaneConvert.exe' <<<"$entry" || fail "the uninstall entry has no icon: $entry"
 grep -q 'UninstallString.*Uninstall.exe' <<<"$entry" || fail "the uninstall entry cannot uninstall: $entry"
+grep -q 'QuietUninstallString.*Uninstall.exe" /S' <<<"$entry" || fail "no QuietUninstallString: $entry"
+[ "$(system_path)" = "$path_before;C:\\Program Files\\CorvaneConvert\\bin" ] || fail "PATH is $(system_path)"
+"$wine" reg query "$event_source_key" 2>/dev/null | grep -q 'EventMessageFile.*corvane-convert.exe' ||
+  fail "no Event Log source"
 
-reported=$("$wine" 'C:\Program Files\CorvaneConvert\bin\corvane-convert.exe' --version | tr -d '\r')
+status_text=$("$wine" "$installed_cli" service status 2>&1 | tr -d '\r') || fail "the service does not run: $status_text"
+grep -qx 'account: NT AUTHORITY\\NetworkService' <<<"$status_text" || fail "the service's account: $status_text"
+grep -qF '"C:\Program Files\CorvaneConvert\bin\corvane-convert.exe" service run' <<<"$status_text" ||
+  fail "the service's program path is not quoted: $status_text"
+
+# A report written in pieces, as the instrument does, becomes one whole data
+# file; a report that is not valid gives its notice in the Event Log.
+report=tests/fixtures/reports/0309A/A0309001.D/epatemp.txt
+mkdir -p "$watched/S1.D" "$watched/S2.D"
+head -c 400 "$report" >"$watched/S1.D/epatemp.txt"
+sleep 0.6
+tail -c +401 "$report" | head -c 400 >>"$watched/S1.D/epatemp.txt"
+sleep 0.6
+tail -c +801 "$report" >>"$watched/S1.D/epatemp.txt"
+printf 'not a report\n' >"$watched/S2.D/epatemp.txt"
+wait_for test -f "$service_out/S1.txt" || fail "the service did not convert the report"
+wait_for test -f "$service_out/S2.txt" || fail "the service did not convert the report that is not valid"
+cmp "$service_out/S1.txt" tests/fixtures/reports/expected/A0309001.txt || fail "the service wrote other bytes"
+mkdir -p "$scratch/service/later"
+# As the eventlog channel shows a path: its backslashes doubled.
+logged() { winpath "$1" | sed 's/\\/\\\\/g'; }
+wait_for grep -qF "trace:eventlog:ReportEventW L\"corvane-convert: the folder $(logged "$scratch/service/later") can be read again\"" \
+  "$scratch/services.log" || fail "no Event Log entry for the folder that came: $(cat "$scratch/services.log")"
+grep -qF "started: converts the reports under $(logged "$watched"), $(logged "$scratch/service/later")" \
+  "$scratch/services.log" || fail "no Event Log entry for the start: $(cat "$scratch/services.log")"
+grep -qF "warn:eventlog:ReportEventW L\"Message: File: $(logged "$watched/S2.D/epatemp.txt") not valid\"" \
+  "$scratch/services.log" || fail "no Event Log entry for the notice: $(cat "$scratch/services.log")"
+"$wine" "$installed_cli" service stop >/dev/null || fail "the service does not stop"
+grep -qF 'corvane-convert stopped' "$scratch/services.log" || fail "no Event Log entry for the stop"
+[ -z "$(find "$service_out" -name '.cc*')" ] || fail "the stopped service left: $(find "$service_out" -name '.cc*')"
+"$wine" "$installed_cli" service start >/dev/null || fail "the service does not start again"
+
+reported=$("$wine" "$installed_cli" --version | tr -d '\r')
 [ "$reported" = "corvane-convert $version" ] || fail "the installed corvane-convert says '$reported'"
 mkdir -p "$scratch/installed"
-"$wine" 'C:\Program Files\CorvaneConvert\bin\corvane-convert.exe' data --dest "$(winpath "$scratch/installed")" \
-  "$(winpath "$report1")" || fail "the installed corvane-convert reported a problem"
+"$wine" "$installed_cli" data --dest "$(winpath "$scratch/installed")" "$(winpath "$report1")" ||
+  fail "the installed corvane-convert reported a problem"
 cmp "$scratch/installed/A0309001.txt" tests/fixtures/reports/expected/A0309001.txt ||
   fail "the installed corvane-convert wrote other bytes"
 CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
@@ -346,13 +415,50 @@ CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
   "$wine" "$build/tests/win32/desktop_run_tests.exe" >"$scratch/installed-run.log" 2>&1 ||
   { grep -v 'Read access denied' "$scratch/installed-run.log"; fail "the installed CorvaneConvert.exe did not convert"; }
 
+# An upgrade while a program runs is refused, with a line and exit status 3;
+# the installed files stay as they were and the service runs again.
+checksum() { sha256sum "$installed/bin/CorvaneConvert.exe" "$installed/bin/corvane-convert.exe"; }
+before=$(checksum)
+touch -d '1 hour ago' "$installed/bin/corvane-convert.exe"
+"$wine" "$installed_cli" watch --dest "$(winpath "$scratch/upgrade-out")" "$(winpath "$watched")" 2>/dev/null &
+watch_pid=$!
+"$wine" 'C:\Program Files\CorvaneConvert\bin\CorvaneConvert.exe' &
+gui_pid=$!
+sleep 2
+status=0
+"$wine" "$build/$package.exe" /S 2>"$scratch/upgrade.err" || status=$?
+[ "$status" = 3 ] || fail "an upgrade while the programs run ended with status $status"
+grep -q 'CorvaneConvert is running from C:\\Program Files\\CorvaneConvert\\bin ( CorvaneConvert.exe corvane-convert.exe )' \
+  "$scratch/upgrade.err" || fail "the refused upgrade says: $(cat "$scratch/upgrade.err")"
+[ "$(checksum)" = "$before" ] && [ -n "$(find "$installed/bin/corvane-convert.exe" -mmin +30)" ] ||
+  fail "the refused upgrade changed the programs"
+"$wine" "$installed_cli" service status >/dev/null || fail "the service does not run after the refused upgrade"
+kill "$gui_pid"; wait "$gui_pid" 2>/dev/null || true
+
+# An uninstall while watch runs is refused the same way (run in place, so
+# that its exit status is seen).
+printf '"C:\\Program Files\\CorvaneConvert\\Uninstall.exe" /S _?=C:\\Program Files\\CorvaneConvert\r\n' >"$scratch/uninstall.bat"
+status=0
+"$wine" cmd /c "$(winpath "$scratch/uninstall.bat")" >/dev/null 2>"$scratch/uninstall.err" || status=$?
+[ "$status" = 3 ] || fail "an uninstall while watch runs ended with status $status: $(cat "$scratch/uninstall.err")"
+[ "$(checksum)" = "$before" ] || fail "the refused uninstall removed the programs"
+"$wine" "$installed_cli" service status >/dev/null || fail "the service does not run after the refused uninstall"
+kill "$watch_pid"; wait "$watch_pid" 2>/dev/null || true
+
+# Then the upgrade goes through, the service runs again; and the uninstall
+# stops and removes it and leaves nothing behind.
+"$wine" "$build/$package.exe" /S || fail "the upgrade failed"
+[ -z "$(find "$installed/bin/corvane-convert.exe" -mmin +30)" ] || fail "the upgrade kept the old program"
+"$wine" "$installed_cli" service status >/dev/null || fail "the service does not run after the upgrade"
 "$wine" 'C:\Program Files\CorvaneConvert\Uninstall.exe' /S || fail "the silent uninstall failed"
 # The uninstaller works on from a copy of itself, removing the program's
 # folder before the Start-menu entry; wait until it is done with both.
 wait_for test ! -e "$installed" || fail "left behind: $(find "$installed")"
 wait_for test ! -e "$menu_folder" || fail "left behind: $menu_folder"
-no_key() { ! "$wine" reg query "$1" >/dev/null 2>&1; }
 wait_for no_key "$uninstall_key" || fail "the uninstall entry is left behind"
 wait_for no_key 'HKLM\Software\CorvaneConvert' || fail "a registry key is left behind"
+no_key "$service_key" || fail "the service is left behind"
+no_key "$event_source_key" || fail "the Event Log source is left behind"
+[ "$(system_path)" = "$path_before" ] || fail "PATH is left as $(system_path)"
 
 echo "windows-test: the Windows build passes its tests under wine, writes the same bytes as the Linux build, and installs and uninstalls cleanly"

@@ -94,6 +94,7 @@ TEST(Cli, SaysSoWhenItCannotWriteItsOutput) {
 TEST(Cli, ReportsThroughItsExitStatus) {
   test_support::TempDir dir;
   Put(dir, "S.D/epatemp.txt", report_builder::TypicalReport(2));
+  Put(dir, "big.D/epatemp.txt", report_builder::TypicalReport(100));
   EXPECT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("out")) + " " + Q(dir.File("S.D/epatemp.txt"))).status, 0);
   EXPECT_EQ(Shell(Q(kCli) + " data --dest " + Q(dir.File("out")) + " " + Q(dir.File("none.txt"))).status, 1);
   EXPECT_EQ(Shell(Q(kCli) + " data " + Q(dir.File("S.D/epatemp.txt"))).status, 2);
@@ -104,6 +105,12 @@ TEST(Cli, ReportsThroughItsExitStatus) {
             "corvane-convert: cannot write data files into " + dir.File("S.D/epatemp.txt") + ": not a folder\n");
   EXPECT_EQ(Shell(Q(kCli) + " bogus").status, 2);
   EXPECT_EQ(Shell(Q(kCli)).status, 2);
+  // A file-size limit fails the write with its line, not the program.
+  const auto limited = Shell("ulimit -f 1; " + Q(kCli) + " data --dest " + Q(dir.File("small")) + " " +
+                             Q(dir.File("big.D/epatemp.txt")));
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.output, "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
+                                dir.File("small") + "/big.txt: File too large\n");
   const auto version = Shell(Q(kCli) + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("corvane-convert ", 0), 0u);
@@ -121,6 +128,7 @@ std::vector<std::string> Strays(const std::string& folder) {
   return strays;
 }
 
+// Starts the command with its standard error into `err` (a file's path).
 pid_t Start(const std::vector<std::string>& args, const std::string& err = "/dev/null") {
   const pid_t child = fork();
   if (child == 0) {
@@ -158,15 +166,27 @@ TEST(Cli, AStopAtAnyMomentLeavesCompleteDataFilesAndNoTemporaryFile) {
   std::mt19937 random(8261);
   std::uniform_int_distribution<int> delay_us(0, 60000);
   std::set<pid_t> killed_hard;
+  // A closed terminal (SIGHUP) stops it as Ctrl-C and kill do.
+  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
   for (int round = 0; round < 24; ++round) {
-    const int signal_number = round % 3 == 2 ? SIGKILL : (round % 3 == 1 ? SIGTERM : SIGINT);
-    const pid_t child = Start(args);
+    const int signal_number = kSignals[round % 4];
+    const pid_t child = Start(args, dir.File("err.txt"));
     ASSERT_GT(child, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     kill(child, signal_number);
     int status = 0;
     waitpid(child, &status, 0);
-    if (signal_number == SIGKILL) killed_hard.insert(child);
+    if (signal_number == SIGKILL) {
+      killed_hard.insert(child);
+    } else {
+      // It ends as the signal asked, and a deliberate stop is no failure of
+      // the reports in hand.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal_number) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) <= 1))
+          << "wait status " << status << " after signal " << signal_number;
+      EXPECT_EQ(test_support::ReadBytes(dir.File("err.txt")).find("FileError"), std::string::npos)
+          << "after signal " << signal_number;
+    }
     for (const auto& [name, bytes] : test_support::Snapshot(dir.File("out"))) {
       if (name[0] == '.') {
         // Only a run that could not clean up may leave one, killed outright
@@ -320,6 +340,40 @@ TEST(Cli, AWatchByNoticeOrPolledConvertsWhatComesAsDataDoes) {
     EXPECT_EQ(batch_test::Replaced(test_support::ReadBytes(err), out, "OUT"), batch_test::Replaced(data_lines, by_data, "OUT"))
         << mode;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, ServiceRunWritesItsEntriesForTheJournalAndStopsOnSigterm) {
+  test_support::TempDir dir;
+  fs::create_directories(dir.File("in"));
+  const std::string log = dir.File("journal.log");
+  const pid_t child = fork();
+  if (child == 0) {
+    if (std::freopen(log.c_str(), "w", stderr) == nullptr) _exit(127);
+    // What systemd sets when standard error goes to the journal.
+    setenv("JOURNAL_STREAM", "8:12345", 1);
+    execl(kCli.c_str(), kCli.c_str(), "service", "run", "--interval", "0.05", "--settle", "0", "--dest",
+          dir.File("out").c_str(), dir.File("in").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WaitUntilItCatches(child, SIGTERM));
+  Put(dir, "in/A.D/epatemp.txt", report_builder::TypicalReport(3));
+  Put(dir, "in/B.D/epatemp.txt", "not a report\n");
+  for (int i = 0; i < 1000 && !fs::exists(dir.File("out/B.txt")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(child, SIGTERM);
+  EXPECT_EQ(ExitStatus(child), 0);
+  EXPECT_TRUE(fs::exists(dir.File("out/A.txt")));
+  EXPECT_EQ(test_support::ReadBytes(log),
+            "<6>corvane-convert " + std::string(CORVANE_VERSION) + " started: converts the reports under " +
+                dir.File("in") + " into " + dir.File("out") + ", looking every 0.05 s for reports unchanged for 0 s\n" +
+                "<4>Message: File: " + dir.File("in/B.D/epatemp.txt") + " not valid\n" +
+                "<6>corvane-convert stopped\n");
 }
 
 }  // namespace

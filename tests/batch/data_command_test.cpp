@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/console/console_backend.h"
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
@@ -99,29 +100,34 @@ TEST(DataCommand, NeverWritesOverTheReportItself) {
     std::string report;     // relative to the folder
     std::string dest;
     std::string data_file;  // in dest
-    bool link;              // the data file is a link to the report
+    std::string link;       // what the data file is a link to, if it is one (relative to the folder)
+    std::string reason;
   };
   const Case cases[] = {
       // A report whose data file name is its own.
-      {"by name", "X/X.txt", "X", "X.txt", false},
+      {"by name", "X/X.txt", "X", "X.txt", "", "it is the report itself"},
 #if !defined(_WIN32)
-      {"through a link", "in/L.D/epatemp.txt", "out", "L.txt", true},
+      {"through a link", "in/L.D/epatemp.txt", "out", "L.txt", "in/L.D/epatemp.txt", "it is the report itself"},
+      // Nor into another report.
+      {"through a link to another report", "in/A0309002.D/epatemp.txt", "out", "A0309002.txt",
+       "in/A0309001.D/epatemp.txt", "a report has that name"},
 #endif
   };
   for (const Case& c : cases) {
     TempDir dir;
     Put(dir, c.report, Good());
+    if (!c.link.empty() && c.link != c.report) Put(dir, c.link, "the other report\n");
     std::filesystem::create_directories(dir.Path() / c.dest);
     const std::string target = dir.File(c.dest) + kSep + c.data_file;
-    if (c.link) std::filesystem::create_symlink(dir.File(c.report), target);
+    if (!c.link.empty()) std::filesystem::create_symlink(dir.File(c.link), target);
     const auto before = test_support::Snapshot(dir.Path().string());
     const auto run = RunData({"--dest", dir.File(c.dest), dir.File(c.report)});
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.err, "FileError: Can't perform one of the following file operations: Open, Seek, Read, Close: " +
-                           target + ": it is the report itself\n")
+                           target + ": " + c.reason + "\n")
         << c.name;
     EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
-    EXPECT_EQ(std::filesystem::is_symlink(target), c.link) << c.name;
+    EXPECT_EQ(std::filesystem::is_symlink(target), !c.link.empty()) << c.name;
   }
 }
 
@@ -131,19 +137,45 @@ TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
   const std::string good = dir.File("G.D/epatemp.txt");
   const std::vector<std::vector<std::string>> wrong = {
       {good}, {"--dest"}, {"--dest", dir.File("out")}, {"--dest", "", good}, {"--frobnicate", "--dest", ".", good},
+      // Which of two was meant cannot be told.
+      {"--dest", dir.File("a"), "--dest=" + dir.File("b"), good}, {"--jobs", "2", "--jobs", "3", "--dest", ".", good},
   };
   for (const auto& args : wrong) {
     const auto run = RunData(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("corvane-convert: "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "G.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a"));
   }
+  EXPECT_EQ(RunData({"--dest", "a", "--dest", "b", good}).err,
+            "corvane-convert: --dest is given twice\nTry 'corvane-convert --help'.\n");
   const auto help = RunData({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--] PATH..."), std::string::npos);
-  for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--  ", "--help"}) {
+  EXPECT_NE(help.out.find("Usage: corvane-convert data --dest DIR [--jobs N] [--changed] [--log FILE] [--] PATH..."), std::string::npos);
+  for (const char* option : {"--dest DIR", "--jobs N", "--changed", "--log FILE", "--  ", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+}
+
+TEST(DataCommand, SaysWhatIsWrongWithWhatItWasGiven) {
+  TempDir dir;
+  Put(dir, "G.D/epatemp.txt", Good());
+  std::filesystem::create_directories(dir.Path() / "empty/sub");
+  // A folder without a report is most likely a typo or the wrong folder.
+  const auto run = RunData({"--dest", dir.File("out"), dir.File("empty"), dir.File("G.D")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Message: no report (epatemp.txt) found under " + dir.File("empty") + "\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out" / "G.txt"));
+#if !defined(_WIN32)
+  // A destination that is a link to a folder not there (a share not
+  // mounted) is not made: the line says where it leads.
+  std::filesystem::create_directory_symlink(dir.File("share/out"), dir.File("link"));
+  const auto linked = RunData({"--dest", dir.File("link"), dir.File("G.D")});
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_EQ(linked.err, "corvane-convert: cannot write data files into " + dir.File("link") + ": it is a link to " +
+                            dir.File("share/out") + ", which does not exist\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "share"));
+#endif
 }
 
 TEST(DataCommand, ShowsProgressAndASummaryOnlyWhenAskedTo) {
@@ -194,5 +226,59 @@ TEST(DataCommand, GivesTheSameResultsOnAnyNumberOfThreads) {
   EXPECT_EQ(RunData({"--jobs", "0", "--dest", ".", "x"}).status, 2);
   EXPECT_EQ(RunData({"--jobs", "many", "--dest", ".", "x"}).status, 2);
 }
+
+}  // namespace
+
+namespace {
+
+// Whether a data file replaces one written earlier in the run is decided by
+// the file on disk: two data folders whose names differ only in case give
+// two files and no line where names keep their case (Linux), one file and
+// the line where they do not (Windows). At any number of threads, and across
+// the groups data files are named in.
+TEST(DataCommand, TellsAReplacedDataFileByTheFileItReplaces) {
+  TempDir dir;
+  Put(dir, "up/S1.D/epatemp.txt", Good());
+  Put(dir, "low/s1.D/epatemp.txt", Good());
+  // More reports than one group holds, each of its own name, between them.
+  for (int i = 0; i < 300; ++i) Put(dir, "mid/M" + std::to_string(i) + ".D/epatemp.txt", Good());
+  for (const char* jobs : {"1", "4"}) {
+    const std::string out = dir.File(std::string("out") + jobs);
+    const auto run = RunData({"--jobs", jobs, "--dest", out, dir.File("up"), dir.File("mid"), dir.File("low")});
+    const auto files = test_support::Snapshot(out);
+    const bool two_files = files.count("S1.txt") == 1 && files.count("s1.txt") == 1;
+#if !defined(_WIN32)
+    EXPECT_TRUE(two_files) << jobs;
+#endif
+    const std::string line = "Message: File: " + dir.File("low/s1.D/epatemp.txt") + " replaces the data file " +
+                             out + kSep + "s1.txt written from " + dir.File("up/S1.D/epatemp.txt") + "\n";
+    EXPECT_EQ(run.err, two_files ? "" : line) << jobs;
+    EXPECT_EQ(run.status, two_files ? 0 : 1) << jobs;
+    EXPECT_EQ(files.size(), two_files ? 302u : 301u) << jobs;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+#if !defined(_WIN32)  // Windows names hold no control characters
+// On a terminal a name's control characters are shown, never obeyed; to a
+// pipe or a file the lines carry the name as it is.
+TEST(DataCommand, ShowsControlCharactersOfNamesOnATerminal) {
+  TempDir dir;
+  Put(dir, "esc\x1b[31mred\x07.D/epatemp.txt", "not a report\n");
+  const std::string report = dir.File("esc\x1b[31mred\x07.D/epatemp.txt");
+  const std::vector<std::string> args = {"--dest", dir.File("out"), report};
+  EXPECT_EQ(RunData(args).err, "Message: File: " + report + " not valid\n");
+  platform::ConsoleBackend::EscapeControlCharacters(true);
+  const auto shown = RunData(args, true);
+  platform::ConsoleBackend::EscapeControlCharacters(false);
+  const std::string escaped = dir.File("esc\\x1B[31mred\\x07.D/epatemp.txt");
+  EXPECT_NE(shown.err.find("[1] " + escaped + "\n"), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("Message: File: " + escaped + " not valid\n"), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.err.find('\x1b'), std::string::npos);
+}
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -28,31 +29,39 @@ std::set<std::string> Names(const fs::path& folder) {
   return names;
 }
 
+std::string Hex(unsigned long number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lx", number);
+  return text;
+}
+
 TEST(TemporaryFiles, TheStaleSweepTakesOnlyWhatProgramsNoLongerRunningLeft) {
   test_support::TempDir dir;
   // A process number beyond any the system gives.
   const std::string gone = "7ffffff0";
-  const std::string alive = [] {
-    char name[32];
 #if defined(_WIN32)
-    // This process: another one's number is not at hand.
-    std::snprintf(name, sizeof name, "%lx", static_cast<unsigned long>(GetCurrentProcessId()));
+  const std::string self = Hex(GetCurrentProcessId());
+  const std::string alive;  // another running process's number is not at hand
 #else
-    std::snprintf(name, sizeof name, "%lx", static_cast<unsigned long>(::getppid()));
+  const std::string self = Hex(static_cast<unsigned long>(::getpid()));
+  const std::string alive = Hex(static_cast<unsigned long>(::getppid()));
 #endif
-    return std::string(name);
-  }();
-  const std::vector<std::string> files = {".cc" + gone + "-0.tmp", ".cc" + alive + "-0.tmp", ".ccx-0.tmp", "A.txt",
-                                         ".cc" + gone + "-1.txt"};
+  std::vector<std::string> files = {".cc" + gone + "-0.tmp", ".ccx-0.tmp", "A.txt", ".cc" + gone + "-1.txt",
+                                    ".cc" + self + "-0.tmp", ".cc" + self + "-1.tmp"};
+  if (!alive.empty()) files.push_back(".cc" + alive + "-0.tmp");
   for (const std::string& name : files) {
     test_support::WriteBytes(dir.File(name), "x");
   }
   fs::create_directories(dir.Path() / (".cc" + gone));
   test_support::WriteBytes(dir.File(".cc" + gone + "/.cc" + gone + "-2.tmp"), "x");
   fs::create_directories(dir.Path() / ".ccnothex");
+  // Of this process's own names, the one it holds stays; one it does not
+  // hold was left by an earlier process of the same number.
+  const common::temporary_files::Registration held(dir.File(".cc" + self + "-1.tmp"));
   common::temporary_files::RemoveStale(dir.Path().string());
-  std::set<std::string> expected = {".ccx-0.tmp", "A.txt", ".cc" + gone + "-1.txt", ".ccnothex"};
-  expected.insert(".cc" + alive + "-0.tmp");  // its program still runs
+  std::set<std::string> expected = {".ccx-0.tmp", "A.txt", ".cc" + gone + "-1.txt", ".ccnothex",
+                                    ".cc" + self + "-1.tmp"};
+  if (!alive.empty()) expected.insert(".cc" + alive + "-0.tmp");  // its program still runs
   EXPECT_EQ(Names(dir.Path()), expected);
 }
 

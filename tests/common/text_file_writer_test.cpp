@@ -202,6 +202,50 @@ TEST(TextFileWriter, KeepsAFileSetReadOnly) {
   fs::permissions(dir.File("out.txt"), fs::perms::owner_write, fs::perm_options::add);  // so that it can be removed
 }
 
+#if !defined(_WIN32)
+// A folder that may not be written names itself in the reason: the file is
+// fine, the folder's rights are what refused. Root may write anywhere, so as
+// root the attempt runs in a child process of another user.
+TEST(TextFileWriter, AFolderThatMayNotBeWrittenIsNamed) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "locked");
+  WriteBytes(dir.File("locked/old.txt"), "old");
+  fs::permissions(dir.File("locked/old.txt"), fs::perms::all, fs::perm_options::replace);  // anyone may write it
+  fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::replace);
+  fs::permissions(dir.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  const std::string expected =
+      test_support::PermissionDeniedReason() + " to add files to the folder " + dir.File("locked");
+  const auto attempt = [&](const char* name) -> std::string {
+    try {
+      Written(dir.File(std::string("locked/") + name), "new\n");
+      return "written";
+    } catch (const common::FileError& error) {
+      return error.Reason();
+    }
+  };
+  const auto both = [&] { return attempt("new.txt") == expected && attempt("old.txt") == expected; };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(attempt("new.txt"), expected);
+    EXPECT_EQ(attempt("old.txt"), expected);
+  } else {
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+      ::_exit(!dropped ? 2 : both() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  }
+  fs::permissions(dir.Path() / "locked", fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(Snapshot(dir.Path().string()), (std::map<std::string, std::string>{{"locked/old.txt", "old"}}));
+}
+#endif
+
 TEST(TextFileWriter, ReplacesATargetWithTheLongestNameAllowed) {
   TempDir dir;
   // 255 bytes is the longest name on the usual file systems; a temporary name

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using faults::Scene;
 
-enum class Kind { NotValid, ReadError, WriteError };
+enum class Kind { NotValid, ReadError, WriteError, NoReport };
 
 // A box, and for a "FileError" the system's reason that a console line adds
 // after the file it names: the input for a read, the output for a write.
@@ -174,10 +174,11 @@ const std::vector<FaultRow>& Rows() {
       {"TenMegabyteLine", std::string(10 << 20, 'x') + "\r\n", std::string(10 << 20, 'x') + "\r\n", nullptr,
        not_a_report, not_a_library, {}, not_a_library_in_batch},
       // The reader's failure leaves the record empty; the window's writer
-      // still writes it. The batch searches a folder given as a report.
+      // still writes it. The batch searches a folder given as a report, and
+      // says when it finds none.
       {"InputIsFolder", Report("S", "Benzene"), Library("Toluene"), InputIsFolder,
-       read_refused("Is a directory", std::nullopt), read_refused("Is a directory", kTitleOnly), Outcome{},
-       read_refused("Is a directory", std::nullopt)},
+       read_refused("Is a directory", std::nullopt), read_refused("Is a directory", kTitleOnly),
+       Outcome{{{Kind::NoReport}}, std::nullopt}, read_refused("Is a directory", std::nullopt)},
       {"InputMissing", Report("S", "Benzene"), Library("Toluene"), InputMissing, read_refused(kMissing, std::nullopt),
        read_refused(kMissing, kTitleOnly), {}, read_refused(kMissing, std::nullopt)},
       {"InputIsAPipe", Report("S", "Benzene"), Library("Toluene"), InputIsAPipe,
@@ -224,6 +225,8 @@ std::string ConsoleLines(const std::vector<Box>& boxes, const std::string& input
   for (const Box& box : boxes) {
     if (box.kind == Kind::NotValid) {
       lines += "Message: File: " + input + " not valid\n";
+    } else if (box.kind == Kind::NoReport) {
+      lines += "Message: no report (epatemp.txt) found under " + input + "\n";
     } else {
       lines += "FileError: " + std::string(common::kFileErrorText) + ": " +
                (box.kind == Kind::ReadError ? input : output) + ": " + box.reason + "\n";

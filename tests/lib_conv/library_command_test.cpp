@@ -101,6 +101,37 @@ TEST(LibraryCommand, WritesToTheDefaultNameWithoutOut) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(ReadBytes(dir.File("HPchem/1/Methods/All.txt")), kTitle + kToluene);
+  // Again over the PC library it wrote, and in any case.
+  const std::string upper = WriteLibrary(dir, "HPchem/1/Methods/BIG.M/8261DIR/LIB8261.INI");
+  WriteBytes(dir.File("HPchem/1/Methods/BIG.txt"), kTitle);
+  EXPECT_EQ(RunLibrary({upper}).status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("HPchem/1/Methods/BIG.txt")), kTitle + kToluene);
+}
+
+// The name derived without --out means something only for a method folder's
+// library; anywhere else it would name an unrelated file.
+TEST(LibraryCommand, DerivesANameOnlyInAMethodFolderAndReplacesOnlyAPcLibrary) {
+  for (const char* layout : {"x/methods/Foo/lib8261.ini", "x/Foo.m/lib8261.ini", "x/Foo/8261dir/lib8261.ini",
+                             "x/.m/8261dir/lib8261.ini", "x/Foo.m/8261dir/other.ini"}) {
+    TempDir dir;
+    const std::string library = WriteLibrary(dir, layout);
+    WriteBytes(dir.File("x/methodtxt"), "unrelated");
+    WriteBytes(dir.File("x/Footxt"), "unrelated");
+    const auto before = Snapshot(dir.Path().string());
+    const Outcome outcome = RunLibrary({library});
+    EXPECT_EQ(outcome.status, 2) << layout;
+    EXPECT_NE(outcome.err.find("NAME.m"), std::string::npos) << layout;
+    EXPECT_NE(outcome.err.find("--out"), std::string::npos) << layout;
+    EXPECT_EQ(Snapshot(dir.Path().string()), before) << layout;
+  }
+  // A file of another kind at the derived name stays.
+  TempDir dir;
+  const std::string library = WriteLibrary(dir, "Methods/All.m/8261dir/lib8261.ini");
+  WriteBytes(dir.File("Methods/All.txt"), "notes the lab keeps\r\n");
+  const Outcome outcome = RunLibrary({library});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, kFileErrorLine + dir.File("Methods/All.txt") + ": it is not a PC library\n");
+  EXPECT_EQ(ReadBytes(dir.File("Methods/All.txt")), "notes the lab keeps\r\n");
 }
 
 TEST(LibraryCommand, PrintsEachNoticeAndExitsWith1) {

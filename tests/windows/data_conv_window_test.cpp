@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "common/path_text.h"
 #include "tests/support/files.h"
 #include "tests/support/window_program.h"
 #include "tests/support/temp_dir.h"
@@ -25,10 +26,9 @@ const std::string kNoDestination = "You must select destination folder first";
 const std::string kTooMany = "There are too many data files and another entry can not be processed";
 const std::string kComplete = "Processing Complete";
 
-// The folder as the window holds it: with a separator at its end.
-std::string Held(const std::string& folder) {
-  return folder + static_cast<char>(std::filesystem::path::preferred_separator);
-}
+// The folder as the window holds it: with a separator at its end, of the
+// kind the folder is written with.
+std::string Held(const std::string& folder) { return folder + common::SeparatorFor(folder); }
 
 enum class Do { Start, Destination, Add, Drop, Process, ClearAll, Exit, Close };
 

@@ -1,0 +1,185 @@
+#include "batch/service_command.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "batch/arguments.h"
+#include "batch/service_loop.h"
+#include "batch/service_system.h"
+#include "batch/usage.h"
+#include "batch/watch_command.h"
+#include "common/native_path.h"
+#include "common/stop_request.h"
+
+namespace batch {
+
+namespace {
+
+constexpr const char* kServiceHelp =
+    "Usage: corvane-convert service install --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
+    "                                       [--log FILE] [--account DOMAIN\\NAME] [--] FOLDER...\n"
+    "       corvane-convert service remove | start | stop | status\n"
+    "       corvane-convert service run --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
+    "                                   [--log FILE] [--] FOLDER...\n"
+    "\n"
+    "On Windows, install makes the watch of the folders into DIR a Windows service,\n"
+    "CorvaneConvert, that starts at boot with nobody logged on and runs the loop of\n"
+    "watch: the same looks, settling and conversions. It runs as\n"
+    "NT AUTHORITY\\NetworkService unless --account names another account (one that\n"
+    "a share admits); that account's password is asked for, or read from standard\n"
+    "input, and is never taken on the command line. Give folders on a share as\n"
+    "\\\\server\\share\\...: a service does not see the drive letters a user maps.\n"
+    "Relative paths are taken from the current folder. Installing again replaces\n"
+    "the settings (a running service is restarted with them).\n"
+    "\n"
+    "At start and every interval the service checks that it can read each folder\n"
+    "and write DIR, and says so once when that changes. It writes an entry in the\n"
+    "Event Log (source CorvaneConvert) when it starts and stops, when a folder or\n"
+    "DIR is lost and when it is back, and for each notice of a conversion. Stop,\n"
+    "shutdown and pre-shutdown end it after the report in hand, with no temporary\n"
+    "file left.\n"
+    "\n"
+    "  remove   stop the service and remove it, with its Event Log source\n"
+    "  start    start it and wait until it runs\n"
+    "  stop     stop it after the report in hand\n"
+    "  status   say whether it runs, as whom, and what it watches (exit status 0\n"
+    "           when it runs, 1 when not)\n"
+    "  run      the service itself, as the Service Control Manager starts it; on\n"
+    "           Linux what the systemd unit corvane-convert@.service runs, writing\n"
+    "           the entries to standard error for the journal. SIGTERM or Ctrl-C\n"
+    "           ends it as a stop does.\n"
+    "\n"
+    "Options:\n"
+    "  --dest DIR           the folder the data files are written into; made, with\n"
+    "                       its parents, when the service starts (or once it can be)\n"
+    "  --interval SECONDS   the time between two looks (default 2)\n"
+    "  --settle SECONDS     how long a report must stay unchanged before it is\n"
+    "                       converted (default 5)\n"
+    "  --log FILE           the conversion log (default for an installed service:\n"
+    "                       %ProgramData%\\CorvaneConvert\\conversions.jsonl)\n"
+    "  --account DOMAIN\\NAME the account the service runs as (.\\NAME for an account\n"
+    "                       of this PC; LocalSystem, NT AUTHORITY\\LocalService and\n"
+    "                       NT AUTHORITY\\NetworkService need no password)\n"
+    "  --                   the arguments after it are folders, even if they begin\n"
+    "                       with -\n"
+    "  --help               show this help\n";
+
+constexpr const char* kSeconds = "a number of seconds";
+
+Arguments ParseServiceArguments(const std::vector<std::string>& args, bool install) {
+  if (install) {
+    return ParseArguments(args, {{"--dest", "a folder"},
+                                 {"--interval", kSeconds},
+                                 {"--settle", kSeconds},
+                                 {"--log", "a file"},
+                                 {"--account", "an account (DOMAIN\\NAME)"}});
+  }
+  return ParseArguments(
+      args, {{"--dest", "a folder"}, {"--interval", kSeconds}, {"--settle", kSeconds}, {"--log", "a file"}});
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(common::ToPath(path), error);
+  return error ? path : common::FromPath(absolute);
+}
+
+// Why `account` cannot be given to the service manager, or nothing.
+std::string AccountProblem(const std::string& account) {
+  if (account.find('\\') == std::string::npos && account != "LocalSystem") {
+    return "--account needs DOMAIN\\NAME (.\\NAME for an account of this PC), not " + account;
+  }
+  return {};
+}
+
+int Install(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  const Arguments parsed = ParseServiceArguments(args, true);
+  if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
+  WatchOptions watch;
+  if (const std::string problem = ReadWatchOptions(parsed, watch); !problem.empty()) return UsageError(err, problem);
+  const auto given_log = parsed.values.find("--log");
+  std::string log = given_log != parsed.values.end() ? given_log->second : service_system::DefaultConversionLog();
+  std::vector<std::string*> paths = {&watch.destination, &log};
+  for (std::string& folder : watch.folders) paths.push_back(&folder);
+  for (std::string* path : paths) {
+    if (const std::string problem = service_system::PathProblem(*path); !problem.empty()) {
+      err << "corvane-convert: " << problem << '\n';
+      return kExitUsage;
+    }
+    *path = Absolute(*path);
+  }
+  std::string account;
+  if (const auto given = parsed.values.find("--account"); given != parsed.values.end()) {
+    account = given->second;
+    if (const std::string problem = AccountProblem(account); !problem.empty()) return UsageError(err, problem);
+  }
+
+  // What the service's command line holds: only the options given, so that
+  // it reads as the user wrote it, and every path from the root.
+  std::vector<std::string> run = {"service", "run", "--dest", watch.destination};
+  for (const char* option : {"--interval", "--settle"}) {
+    if (const auto given = parsed.values.find(option); given != parsed.values.end()) {
+      run.insert(run.end(), {option, given->second});
+    }
+  }
+  if (!log.empty()) run.insert(run.end(), {"--log", log});
+  run.push_back("--");
+  run.insert(run.end(), watch.folders.begin(), watch.folders.end());
+  return service_system::Install(run, account, in, out, err);
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& err) {
+  const Arguments parsed = ParseServiceArguments(args, false);
+  if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
+  ServiceSettings settings;
+  if (const std::string problem = ReadWatchOptions(parsed, settings.watch); !problem.empty()) {
+    return UsageError(err, problem);
+  }
+  if (service_system::RunUnderServiceManager([&](ServiceLog& log, const std::function<bool()>& stop_requested) {
+        return RunServiceLoop(settings, log, stop_requested);
+      })) {
+    return kExitOk;
+  }
+  // Started as any program: by systemd, or by hand in a console.
+  common::stop_request::StopAfterWork();
+  StreamLog log(err, std::getenv("JOURNAL_STREAM") != nullptr);
+  return RunServiceLoop(settings, log, [] { return common::stop_request::Requested() != 0; });
+}
+
+}  // namespace
+
+int RunServiceCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args.front() == "--help" || args.front() == "-h") {
+    if (args.empty()) return UsageError(err, "service needs install, remove, start, stop, status or run");
+    out << kServiceHelp;
+    return kExitOk;
+  }
+  const std::string& command = args.front();
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  for (const std::string& arg : rest) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      out << kServiceHelp;
+      return kExitOk;
+    }
+  }
+  if (command == "run") return Run(rest, err);
+  const bool known = command == "install" || command == "remove" || command == "start" || command == "stop" ||
+                     command == "status";
+  if (!known) return UsageError(err, "unknown service command " + command);
+  if (!service_system::HasServiceManager()) {
+    err << "corvane-convert: service " << command
+        << " is for Windows; on Linux, the systemd unit corvane-convert@.service runs the watch as a service (see "
+           "man corvane-convert)\n";
+    return kExitUsage;
+  }
+  if (command == "install") return Install(rest, in, out, err);
+  if (!rest.empty()) return UsageError(err, "service " + command + " takes no arguments");
+  if (command == "remove") return service_system::Remove(out, err);
+  if (command == "start") return service_system::Start(out, err);
+  if (command == "stop") return service_system::Stop(out, err);
+  return service_system::Status(out, err);
+}
+
+}  // namespace batch

@@ -1,0 +1,58 @@
+// A file that only ever grows, such as a log: every Append goes to the end
+// of the file in one write call (O_APPEND on POSIX, end-of-file writes on a
+// handle with append access on Windows), so that several processes
+// appending to one file never mix their bytes within one Append. Where the
+// system's appending alone does not keep writers apart (NFS, network
+// shares, wine), a lock that every Append takes does: flock on POSIX, a
+// byte-range lock far beyond the end on Windows. A writer that holds it
+// longer than about a second is not waited for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens `path` (UTF-8) for appending, closing what was open before. A
+  // missing file is made, its folder never; nothing in the file is ever
+  // changed. Anything but a regular file (a folder, a pipe, a device) is
+  // refused without blocking. False, with the system's reason, on failure.
+  // On Windows the file cannot be renamed or removed while it is open.
+  bool Open(const std::string& path, std::string& reason);
+  bool IsOpen() const { return handle_ != kClosed; }
+  void Close();
+
+  // True when the file, as Open found it, ends inside a line: it is not
+  // empty and its last byte is not LF (a line cut short by a full disk or
+  // a power cut). False also when the file cannot be read.
+  bool EndsInsideLine() const { return ends_inside_line_; }
+
+  // Writes `bytes` at the end of the file. False, with the reason, when not
+  // every byte went in; `partly` then tells whether some did.
+  bool Append(std::string_view bytes, std::string& reason, bool& partly);
+
+  // Makes every byte appended so far durable, and after the first Sync
+  // since Open also the file's name in its folder (POSIX).
+  bool Sync(std::string& reason);
+
+  // False when `path` no longer names the open file: it was removed or
+  // renamed, and what is appended would not be found there.
+  bool StillAt(const std::string& path) const;
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+
+  std::intptr_t handle_ = kClosed;  // descriptor (POSIX) or HANDLE (Windows)
+  std::string folder_;              // to be flushed at the first Sync (POSIX)
+  bool ends_inside_line_ = false;
+};
+
+}  // namespace common

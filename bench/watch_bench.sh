@@ -61,7 +61,7 @@ for count in 1000 10000 100000; do
   rm -rf "$out"
   restarted=()
   for mode in --notify --poll; do
-    "$cli" watch $mode --interval 0.5 --settle 0 --dest "$work/watch-$count/out" "$tree" 2>/dev/null &
+    "$cli" watch $mode --interval 5 --settle 0 --dest "$work/watch-$count/out" "$tree" 2>/dev/null &
     pid=$!
     wait_quiet "$pid"
     sleep 2

@@ -4,7 +4,6 @@
 
 #include "common/raw_file.h"
 
-#include "common/native_path.h"
 
 namespace batch {
 
@@ -30,11 +29,10 @@ void Unpack(const std::string& names, std::vector<data_conv::ListedEntry>& entri
 
 }  // namespace
 
-std::string ListingCache::List(const std::filesystem::path& folder, std::vector<data_conv::ListedEntry>& entries,
+std::string ListingCache::List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
                                const data_conv::OnEntryError& on_entry_error, bool fresh, long long trust_before) {
   if (listing_tells_attributes_) return data_conv::ListFolder(folder, entries, on_entry_error);
-  const auto& path = folder.native();
-  const auto key = path.compare(0, root_.size(), root_) == 0 ? path.substr(root_.size()) : path;
+  const std::string key = folder.compare(0, root_.size(), root_) == 0 ? folder.substr(root_.size()) : folder;
   auto kept = fresh ? listings_.end() : listings_.find(key);
   if (kept != listings_.end() && kept->second.modified < trust_before) {
     Unpack(kept->second.names, entries);
@@ -42,7 +40,7 @@ std::string ListingCache::List(const std::filesystem::path& folder, std::vector<
   }
   // The time is taken before the listing: a change while it is read shows
   // as a new time at the next poll.
-  const common::raw_file::Attributes status = common::raw_file::AttributesOf(common::FromPath(folder));
+  const common::raw_file::Attributes status = common::raw_file::AttributesOf(folder);
   if (kept != listings_.end() && status.folder && kept->second.modified == status.modified) {
     Unpack(kept->second.names, entries);
     return {};

@@ -9,9 +9,9 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data_conv/folder_listing.h"
@@ -21,14 +21,14 @@ namespace batch {
 class ListingCache {
  public:
   // `root` is the folder the listings are kept under, as the walk of
-  // data_conv::FindReports gives it to its lister.
-  explicit ListingCache(const std::filesystem::path& root = {}) : root_(root.native()) {}
+  // data_conv::FindReports gives it to its lister (common::SystemPathText).
+  explicit ListingCache(std::string root = {}) : root_(std::move(root)) {}
 
   // Lists `folder` as data_conv::ListFolder does, from the listing kept for
   // it where that is still true; a listing of a folder last changed before
   // `trust_before` (nanoseconds since 1970) is taken without looking. With
   // `fresh`, reads it in any case and keeps what it read.
-  std::string List(const std::filesystem::path& folder, std::vector<data_conv::ListedEntry>& entries,
+  std::string List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
                    const data_conv::OnEntryError& on_entry_error, bool fresh, long long trust_before);
 
   // Forgets every listing (before a full listing, so that folders gone
@@ -42,9 +42,9 @@ class ListingCache {
     std::string names;  // per entry: 'd' (folder) or 'f', the name, '\0'
   };
 
-  std::filesystem::path::string_type root_;
-  // By the folder's path below the root, in the system's form.
-  std::unordered_map<std::filesystem::path::string_type, Listing> listings_;
+  std::string root_;
+  // By the folder's path below the root.
+  std::unordered_map<std::string, Listing> listings_;
   // The system's listing tells each report's attributes (Windows), which a
   // kept listing would not: nothing is kept then, as nothing would be saved.
   bool listing_tells_attributes_ = false;

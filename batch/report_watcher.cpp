@@ -94,7 +94,7 @@ ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipelin
     root.prefix = common::JoinPath(root.folder, "");
     root.absolute = pipeline_.FullPath(root.folder);
     root.wants_notices = notices_ != nullptr && settings_.notices != NoticeUse::kNowhere;
-    root.listings = ListingCache(common::SystemFsPath(root.folder));
+    root.listings = ListingCache(common::SystemPathText(root.folder));
   }
   pipeline_.OnResult([this](ReportResult& result) { HandleResult(result); });
 }
@@ -356,7 +356,7 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
   if (!root.by_notice) {
     // Between rescans a poll trusts what has not changed for long.
     trust_before_ = rescan ? kTrustNothing : WallNowNs() - kLongUnchangedNs;
-    search.list = [&](const std::filesystem::path& path, std::vector<data_conv::ListedEntry>& entries,
+    search.list = [&](const std::string& path, std::vector<data_conv::ListedEntry>& entries,
                       const data_conv::OnEntryError& on_entry_error) {
       return root.listings.List(path, entries, on_entry_error, rescan, trust_before_);
     };

@@ -30,10 +30,10 @@ void Unpack(const std::string& names, std::vector<data_conv::ListedEntry>& entri
 }  // namespace
 
 std::string ListingCache::List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
-                               const data_conv::OnEntryError& on_entry_error, bool fresh, long long trust_before) {
+                               const data_conv::OnEntryError& on_entry_error, long long trust_before) {
   if (listing_tells_attributes_) return data_conv::ListFolder(folder, entries, on_entry_error);
   const std::string key = folder.compare(0, root_.size(), root_) == 0 ? folder.substr(root_.size()) : folder;
-  auto kept = fresh ? listings_.end() : listings_.find(key);
+  const auto kept = listings_.find(key);
   if (kept != listings_.end() && kept->second.modified < trust_before) {
     Unpack(kept->second.names, entries);
     return {};

@@ -25,14 +25,14 @@ class ListingCache {
   explicit ListingCache(std::string root = {}) : root_(std::move(root)) {}
 
   // Lists `folder` as data_conv::ListFolder does, from the listing kept for
-  // it where that is still true; a listing of a folder last changed before
-  // `trust_before` (nanoseconds since 1970) is taken without looking. With
-  // `fresh`, reads it in any case and keeps what it read.
+  // it where that is still true, and keeps it; a listing of a folder last
+  // changed before `trust_before` (nanoseconds since 1970) is taken without
+  // looking.
   std::string List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
-                   const data_conv::OnEntryError& on_entry_error, bool fresh, long long trust_before);
+                   const data_conv::OnEntryError& on_entry_error, long long trust_before);
 
-  // Forgets every listing (before a full listing, so that folders gone
-  // since leave nothing behind).
+  // Forgets every listing (at a full listing, so that folders gone since
+  // leave nothing behind).
   void Clear() { listings_.clear(); }
   std::size_t Size() const { return listings_.size(); }
 

@@ -96,6 +96,17 @@ ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipelin
     root.wants_notices = notices_ != nullptr && settings_.notices != NoticeUse::kNowhere;
     root.listings = ListingCache(common::SystemPathText(root.folder));
   }
+  // A folder given twice, or inside another folder given, is looked at as
+  // part of that one: each report has one entry.
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    for (std::size_t j = 0; j < roots_.size() && !roots_[i].within; ++j) {
+      const std::string& inner = roots_[i].prefix;
+      const std::string& outer = roots_[j].prefix;
+      if (i != j && inner.compare(0, outer.size(), outer) == 0 && (inner.size() > outer.size() || j < i)) {
+        roots_[i].within = j;
+      }
+    }
+  }
   pipeline_.OnResult([this](ReportResult& result) { HandleResult(result); });
 }
 
@@ -107,8 +118,22 @@ std::size_t ReportWatcher::Watched() const {
 
 std::vector<RootState> ReportWatcher::Roots() const {
   std::vector<RootState> states;
-  for (const Root& root : roots_) states.push_back({root.folder, root.by_notice, root.polled_because});
+  for (const Root& root : roots_) {
+    const Root& looked = root.within ? roots_[*root.within] : root;
+    states.push_back({root.folder, looked.by_notice, looked.polled_because});
+  }
   return states;
+}
+
+std::size_t ReportWatcher::RootOf(const std::string& path) const {
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (!roots_[i].within && path.compare(0, roots_[i].prefix.size(), roots_[i].prefix) == 0) return i;
+  }
+  return 0;
+}
+
+ReportWatcher::Pending& ReportWatcher::PendingFor(std::size_t root, std::string_view key) {
+  return pending_[{root, key}];
 }
 
 std::string_view ReportWatcher::KeyOf(const Root& root, const std::string& path) {
@@ -125,6 +150,7 @@ LookCounts ReportWatcher::Look() {
   std::vector<std::pair<std::size_t, bool>> full_looks;  // roots looked at in full, and whether by a rescan
   for (std::size_t i = 0; i < roots_.size() && !counts.stopped; ++i) {
     Root& root = roots_[i];
+    if (root.within) continue;
     const bool rescan = !root.looked || now_ >= root.next_rescan;
     if (rescan || (!root.by_notice && now_ >= root.next_poll)) {
       LookInFull(i, rescan, counts);
@@ -135,7 +161,6 @@ LookCounts ReportWatcher::Look() {
   }
   if (!counts.stopped) VisitPending(counts);
   pipeline_.Finish();
-  in_flight_.clear();
   if (!counts.stopped) EndFullLooks(full_looks);
   for (const std::string& note : notes_) {
     if (on_note_) on_note_(note);
@@ -147,6 +172,7 @@ LookCounts ReportWatcher::Look() {
 milliseconds ReportWatcher::NextLook() const {
   milliseconds next = kNever;
   for (const Root& root : roots_) {
+    if (root.within) continue;
     if (!root.looked) return now_;
     next = std::min(next, root.next_rescan);
     if (!root.by_notice) next = std::min(next, root.next_poll);
@@ -353,12 +379,12 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
     root.evaluating = false;
     FallBack(index, problem, false);
   };
-  if (!root.by_notice) {
+  if (!root.by_notice && !rescan) {
     // Between rescans a poll trusts what has not changed for long.
-    trust_before_ = rescan ? kTrustNothing : WallNowNs() - kLongUnchangedNs;
+    trust_before_ = WallNowNs() - kLongUnchangedNs;
     search.list = [&](const std::string& path, std::vector<data_conv::ListedEntry>& entries,
                       const data_conv::OnEntryError& on_entry_error) {
-      return root.listings.List(path, entries, on_entry_error, rescan, trust_before_);
+      return root.listings.List(path, entries, on_entry_error, trust_before_);
     };
   }
   unreadable_now_.clear();
@@ -382,10 +408,9 @@ void ReportWatcher::FolderUnreadable(const std::string& folder, const std::strin
 void ReportWatcher::VisitPending(LookCounts& counts) {
   // By root, then in path order, as full looks go.
   std::vector<std::pair<std::size_t, std::string>> due;
-  for (const auto& [path, pending] : pending_) {
-    if (pending.due <= now_) due.emplace_back(pending.root, path);
+  for (const auto& [key, pending] : pending_) {
+    if (pending.due <= now_) due.emplace_back(key.first, roots_[key.first].prefix + std::string(key.second));
   }
-  std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [root, path] : due) {
     if (!Visit(root, path, nullptr, counts)) {
       counts.stopped = true;
@@ -419,9 +444,9 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     // Gone since the folder was listed, or since a notice named it.
     if (found != root.reports.end()) {
       Changed(index, path);
+      Forget(index, found->first, found->second);
       root.reports.erase(found);
     }
-    pending_.erase(path);
     return true;
   }
   if (found == root.reports.end()) {
@@ -437,11 +462,10 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     entry.regular = status.regular;
     entry.look = look_;
     entry.state = converted ? State::kSettled : State::kSettling;
-    root.reports.emplace(std::string(key), entry);
+    const auto added = root.reports.emplace(std::string(key), entry).first;
     if (!converted) {
       ++counts.waiting;
-      Pending& pending = pending_[path];
-      pending.root = index;
+      Pending& pending = PendingFor(index, added->first);
       pending.due = now_ + settings_.settle;
       pending.pause = milliseconds(0);
     }
@@ -457,8 +481,7 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     entry.modified = status.modified;
     entry.regular = status.regular;
     entry.state = State::kSettling;
-    Pending& pending = pending_[path];
-    pending.root = index;
+    Pending& pending = PendingFor(index, found->first);
     pending.due = now_ + settings_.settle;
     pending.pause = milliseconds(0);
     ++counts.waiting;
@@ -466,7 +489,7 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     return true;
   }
   if (entry.state == State::kSettled) return true;
-  const auto pending = pending_.find(path);
+  const auto pending = pending_.find({index, found->first});
   if (pending != pending_.end() && now_ < pending->second.due) {
     if (entry.state == State::kSettling) ++counts.waiting;
     return true;
@@ -482,36 +505,31 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     entry.content = content;
   }
   if (pending != pending_.end()) pending->second.due = now_ + kLongestRetryPause;  // until its result
-  Convert(index, path, counts);
+  Convert(path, counts);
   return !stop_requested_();
 }
 
-void ReportWatcher::Convert(std::size_t root, const std::string& path, LookCounts& counts) {
+void ReportWatcher::Convert(const std::string& path, LookCounts& counts) {
   ++counts.converted;
-  in_flight_[path] = root;
   pipeline_.AddReport(path);
 }
 
 void ReportWatcher::HandleResult(ReportResult& result) {
-  const auto flight = in_flight_.find(result.path);
-  if (flight == in_flight_.end()) return;
-  const std::size_t index = flight->second;
+  const std::size_t index = RootOf(result.path);
   Root& root = roots_[index];
   const auto found = root.reports.find(KeyOf(root, result.path));
+  if (found == root.reports.end()) return;
   if (data_conv::WroteDataFile(result.outcome)) {
-    if (found != root.reports.end()) found->second.state = State::kSettled;
-    pending_.erase(result.path);
+    found->second.state = State::kSettled;
+    pending_.erase({index, found->first});
     if (on_written_) on_written_(result.path);
     return;
   }
   // Failed, or in use: tried again until it succeeds or changes, its bytes
   // not taken as converted meanwhile.
-  if (found != root.reports.end()) {
-    found->second.content = 0;
-    found->second.state = State::kRetried;
-  }
-  Pending& pending = pending_[result.path];
-  pending.root = index;
+  found->second.content = 0;
+  found->second.state = State::kRetried;
+  Pending& pending = PendingFor(index, found->first);
   std::string text = result.lines;
   if (result.outcome == data_conv::ReportOutcome::kInUse) {
     pending.pause = kInUsePause;
@@ -539,7 +557,7 @@ void ReportWatcher::HandleResult(ReportResult& result) {
 }
 
 void ReportWatcher::Forget(std::size_t root, std::string_view key, const Entry& entry) {
-  if (entry.state != State::kSettled) pending_.erase(roots_[root].prefix + std::string(key));
+  if (entry.state != State::kSettled) pending_.erase({root, key});
 }
 
 void ReportWatcher::ForgetBelow(std::size_t index, const std::string& folder) {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -129,7 +130,6 @@ class ReportWatcher {
   // A report new or changed, or one whose conversion failed: looked at again
   // from `due` on.
   struct Pending {
-    std::size_t root = 0;
     std::chrono::milliseconds due{0};
     std::chrono::milliseconds pause{0};  // before the next try, for a failed report
     std::string told;                    // the lines last given for its failure
@@ -137,6 +137,8 @@ class ReportWatcher {
   struct Root {
     std::string folder;  // as given
     std::string prefix;  // the folder and a separator: report keys follow it
+    // The root, given again or inside another, whose looks find its reports.
+    std::optional<std::size_t> within;
     std::string absolute;  // from the root, for data file names
     std::unordered_map<std::string, Entry, PathHash, std::equal_to<>> reports;  // by path below the root
     bool wants_notices = false;
@@ -164,9 +166,11 @@ class ReportWatcher {
   bool Walk(std::size_t root, const std::string& folder, bool rescan, LookCounts& counts);
   bool Visit(std::size_t root, const std::string& path, const common::raw_file::Attributes* listed,
              LookCounts& counts);
-  void Convert(std::size_t root, const std::string& path, LookCounts& counts);
+  void Convert(const std::string& path, LookCounts& counts);
   void HandleResult(ReportResult& result);
   void Forget(std::size_t root, std::string_view key, const Entry& entry);
+  Pending& PendingFor(std::size_t root, std::string_view key);
+  std::size_t RootOf(const std::string& path) const;
   void ForgetBelow(std::size_t root, const std::string& folder);
   void Changed(std::size_t root, const std::string& path);
   bool Told(const Root& root, const std::string& path) const;
@@ -189,8 +193,9 @@ class ReportWatcher {
   // While a poll walks: reports and folders last changed before this time
   // (nanoseconds since 1970) are not looked at.
   long long trust_before_ = std::numeric_limits<long long>::min();
-  std::map<std::string, Pending> pending_;          // by path as found: settling and retried reports
-  std::unordered_map<std::string, std::size_t> in_flight_;  // reports handed to the pipeline, and their roots
+  // Settling and retried reports, by root and by the key of their entry in
+  // the root's reports, which outlives them there.
+  std::map<std::pair<std::size_t, std::string_view>, Pending> pending_;
   std::set<std::string> unreadable_;                // folders told as unreadable and not readable since
   std::set<std::string> unreadable_now_;            // folders found unreadable by the last walk
   std::vector<std::string> notes_;                  // lines of this look, given after its reports

@@ -228,11 +228,16 @@ int RunWatchLoop(const WatchOptions& options, std::ostream& err, bool terminal,
   std::optional<ConversionLog> log;
   if (!options.log.empty()) OpenLog(log, options.log, pipeline);
   SteadyWatchClock clock;
-  // One pass needs no notices; its second look is a full one, in path order.
+  // One pass needs no notices, and each of its looks is a full one that
+  // reads every folder, in path order.
   const std::unique_ptr<NoticeSource> notices =
       options.once || options.notices == NoticeUse::kNowhere ? nullptr : MakeSystemNoticeSource();
-  const WatchSettings settings{options.folders, prefix,          options.settle, options.once ? options.settle : options.interval,
-                               options.rescan,  options.notices};
+  const WatchSettings settings{options.folders,
+                               prefix,
+                               options.settle,
+                               options.interval,
+                               options.once ? std::chrono::milliseconds(0) : options.rescan,
+                               options.notices};
   ReportWatcher watcher(settings, pipeline, clock, stop_requested, notices.get());
   std::ostream& lines = status ? status->Lines() : err;
   watcher.OnNote([&](const std::string& line) { lines << line << std::flush; });

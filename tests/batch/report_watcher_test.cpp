@@ -462,6 +462,7 @@ TEST(ReportWatcher, APollPassesOverWhatIsUnchangedForADayAndTheRescanLooksAtIt) 
   for (const char* folder : {"share/old/S1.D", "share/old"}) Age(dir.File(folder), -48h);
   Watch watch(dir, {"share"}, 0s, {.interval = 2s, .rescan = 60s});
   EXPECT_EQ(watch.LookAt(0s).waiting, 0);
+  watch.LookAt(2s);  // the first poll keeps the listings
 
   // Rewritten with its old time kept, and a new data folder in the old
   // sequence whose time is kept too: polls do not see them, the rescan does.
@@ -469,10 +470,10 @@ TEST(ReportWatcher, APollPassesOverWhatIsUnchangedForADayAndTheRescanLooksAtIt) 
   Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
   Put(dir, "share/old/S2.D/epatemp.txt", report_builder::TypicalReport(4));
   Age(dir.File("share/old"), -48h);
-  const batch::LookCounts polled = watch.LookAt(2s);
+  const batch::LookCounts polled = watch.LookAt(4s);
   EXPECT_EQ(polled.reports, 1);
   EXPECT_EQ(polled.statuses, 0);
-  EXPECT_EQ(watch.LookAt(4s).waiting, 0);
+  EXPECT_EQ(watch.LookAt(6s).waiting, 0);
   EXPECT_EQ(watch.LookAt(60s).waiting, 2);
   EXPECT_EQ(watch.LookAt(61s).converted, 2);
   EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, dir.File("share/old/S1.D/epatemp.txt")));

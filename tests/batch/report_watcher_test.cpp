@@ -480,6 +480,22 @@ TEST(ReportWatcher, APollPassesOverWhatIsUnchangedForADayAndTheRescanLooksAtIt) 
   EXPECT_EQ(watch.Lines(), "");
 }
 
+TEST(ReportWatcher, AFolderGivenTwiceOrInsideAnotherIsLookedAtOnce) {
+  TempDir dir;
+  Put(dir, "tree/a/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  Put(dir, "tree/b/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  Watch watch(dir, {"tree/a", "tree", "tree/a"}, 0s);
+  EXPECT_EQ(watch.LookAt(0s).waiting, 2);
+  EXPECT_EQ(watch.LookAt(1s).converted, 2);
+  EXPECT_EQ(watch.watcher.Watched(), 2u);
+  test_support::WriteBytes(dir.File("tree/a/S1.D/epatemp.txt"), report_builder::TypicalReport(5));
+  Age(dir.File("tree/a/S1.D/epatemp.txt"), 10s);
+  EXPECT_EQ(watch.LookAt(2s).waiting, 1);
+  EXPECT_EQ(watch.LookAt(3s).converted, 1);
+  EXPECT_EQ(watch.watcher.Roots().size(), 3u);
+  EXPECT_EQ(watch.Lines(), "");
+}
+
 // The system's own notices (inotify, ReadDirectoryChangesW) drive the same
 // looks as the tests' notices do.
 TEST(ReportWatcher, TheSystemsNoticesTellOfNewChangedAndRemovedReports) {

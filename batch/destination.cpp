@@ -7,7 +7,7 @@
 #include "common/path_text.h"
 #include "common/raw_file.h"
 #include "common/temporary_files.h"
-#include "platform/console/console_backend.h"
+#include "platform/console/printed_text.h"
 
 namespace batch {
 
@@ -15,6 +15,7 @@ namespace {
 
 // The problem with the folder, or nothing when it can take data files.
 std::string MakeFolder(const std::string& destination) {
+  if (std::string problem = common::PathNameProblem(destination); !problem.empty()) return problem;
   const common::raw_file::Attributes folder = common::raw_file::AttributesOf(destination);
   if (folder.folder) return {};
   if (folder.exists) return "not a folder";

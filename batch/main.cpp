@@ -16,7 +16,7 @@
 #include "batch/watch_command.h"
 #include "common/native_path.h"
 #include "common/stop_request.h"
-#include "platform/console/console_backend.h"
+#include "platform/console/printed_text.h"
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "0.0.0"
@@ -66,7 +66,7 @@ int Run(std::vector<std::string> args) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   // A name on a terminal shows its control characters, never does what they say.
-  platform::ConsoleBackend::EscapeControlCharacters(batch::StderrIsTerminal());
+  platform::EscapeControlCharacters(batch::StderrIsTerminal());
   if (args.empty()) return batch::UsageError(std::cerr, "no command given");
   const std::string command = args.front();
   args.erase(args.begin());

@@ -1,6 +1,6 @@
 #include "batch/progress.h"
 
-#include "platform/console/console_backend.h"
+#include "platform/console/printed_text.h"
 
 #include <cstdio>
 #include <string>

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/console/console_backend.h"
+#include "platform/console/printed_text.h"
 
 namespace batch {
 

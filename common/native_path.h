@@ -26,6 +26,12 @@ std::string FromPath(const std::filesystem::path& path);
 // the current folder; "D:rel" against drive D's own current folder); on
 // POSIX the bytes as they are.
 std::filesystem::path::string_type SystemPath(std::string_view utf8);
+// Why a folder or file of that path could not be used as a user means it,
+// or nothing: on Windows a name that ends in a dot or a space, which the
+// system drops from every path but the extended form, so that most
+// programs could not open what is there.
+std::string PathNameProblem(std::string_view utf8);
+
 // The same as UTF-8 text (on POSIX the path itself).
 std::string SystemPathText(std::string_view utf8);
 // The same as a std::filesystem path.

@@ -10,4 +10,6 @@ std::string SystemPath(std::string_view utf8) { return std::string(utf8); }
 
 std::string SystemPathText(std::string_view utf8) { return std::string(utf8); }
 
+std::string PathNameProblem(std::string_view /*utf8*/) { return {}; }
+
 }  // namespace common

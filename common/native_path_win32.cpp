@@ -57,4 +57,20 @@ std::wstring SystemPath(std::string_view utf8) {
 
 std::string SystemPathText(std::string_view utf8) { return Narrow(SystemPath(utf8)); }
 
+std::string PathNameProblem(std::string_view utf8) {
+  if (utf8.starts_with("\\\\?\\")) return {};  // taken literally, as asked
+  std::size_t start = 0;
+  while (start < utf8.size()) {
+    std::size_t end = utf8.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = utf8.size();
+    const std::string_view name = utf8.substr(start, end - start);
+    if (!name.empty() && name != "." && name != ".." && (name.back() == '.' || name.back() == ' ')) {
+      return "the name " + std::string(name) + " ends in a " + (name.back() == '.' ? "dot" : "space") +
+             ", which Windows drops";
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
 }  // namespace common

@@ -1,6 +1,5 @@
 #include "data_conv/data_file_compose.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,17 +26,8 @@ void ComposeResultLine(DataConvRecord& record, int entry) {
   const std::string& name = record.CompoundName;
   const std::string& number = record.NumberText;
   const std::string& token = record.TokenText;
-  // Sized once; the line keeps its storage from one report to the next.
-  line.resize(name.size() + number.size() + token.size() + 3);
-  char* at = line.data();
-  std::memcpy(at, name.data(), name.size());
-  at += name.size();
-  *at++ = '\t';
-  std::memcpy(at, number.data(), number.size());
-  at += number.size();
-  *at++ = '\t';
-  std::memcpy(at, token.data(), token.size());
-  at[token.size()] = '\n';
+  // The line keeps its storage from one report to the next.
+  line.assign(name).append(1, '\t').append(number).append(1, '\t').append(token).append(1, '\n');
 }
 
 }  // namespace data_conv

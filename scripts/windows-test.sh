@@ -316,6 +316,42 @@ mkdir -p "$deep"
   fail "Windows: the long destination gave a message"
 cmp "$deep/A0309001.txt" tests/fixtures/reports/expected/A0309001.txt || fail "the data file under the long path differs"
 
+# The walk at any depth and with device names: a data folder 300 characters
+# deep and one named CON.D convert like any other.
+walk="$scratch/walk"
+long="$walk/in"
+while [ "${#long}" -lt 300 ]; do long="$long/Sequenz mit langem Namen"; done
+mkdir -p "$long/LONG.D" "$walk/in/CON.D" "$walk/out"
+cp "$report1" "$long/LONG.D/epatemp.txt"
+cp "$report1" "$walk/in/CON.D/epatemp.txt"
+"$wine" "$windows_exe" data --dest "$(winpath "$walk/out")" "$(winpath "$walk/in")" 2>"$walk/err" ||
+  fail "Windows: the deep and device-named folders gave messages: $(cat "$walk/err")"
+for name in CON LONG; do
+  cmp "$walk/out/$name.txt" tests/fixtures/reports/expected/A0309001.txt || fail "the data file $name.txt differs"
+done
+
+# Destinations as Windows resolves them: relative to a drive's own folder
+# (Z:rel) and in the extended form, not there yet; one ending in a dot,
+# which Windows would drop, is refused before anything is converted.
+(cd "$walk" && "$wine" "$OLDPWD/$windows_exe" data --dest Z:relative "$(winpath "$report1")") ||
+  fail "Windows: --dest Z:relative gave a message"
+cmp "$walk/relative/A0309001.txt" tests/fixtures/reports/expected/A0309001.txt || fail "--dest Z:relative"
+"$wine" "$windows_exe" data --dest "\\\\?\\$(winpath "$walk/new/deeper")" "$(winpath "$report1")" ||
+  fail "Windows: a new extended --dest gave a message"
+cmp "$walk/new/deeper/A0309001.txt" tests/fixtures/reports/expected/A0309001.txt || fail "extended --dest"
+status=0
+"$wine" "$windows_exe" data --dest "$(winpath "$walk/dotted.")" "$(winpath "$report1")" 2>"$walk/dotted.err" ||
+  status=$?
+[ "$status" = 2 ] && grep -q "ends in a dot" "$walk/dotted.err" && [ ! -e "$walk/dotted" ] && [ ! -e "$walk/dotted." ] ||
+  fail "a --dest ending in a dot (status $status): $(cat "$walk/dotted.err")"
+# A separator added after a path given with '/' is '/'.
+mkdir -p "$walk/slash/X.D"
+printf 'not a report\r\n' >"$walk/slash/X.D/epatemp.txt"
+slash_in=$(winpath "$walk/slash" | tr '\\' /)
+"$wine" "$windows_exe" data --dest "$(winpath "$walk/out")" "$slash_in" 2>"$walk/slash.err" || true
+grep -qF "Message: File: $slash_in/X.D/epatemp.txt not valid" "$walk/slash.err" ||
+  fail "a folder given with / goes on with \\: $(cat "$walk/slash.err")"
+
 # On a console the lines are written wide and show every name as it is.
 mkdir -p "$uni/console"
 if command -v script >/dev/null; then

@@ -29,7 +29,7 @@ std::string PrintedText(std::string_view text) {
   return printed;
 }
 
-void ConsoleBackend::EscapeControlCharacters(bool escape) { g_escape.store(escape); }
+void EscapeControlCharacters(bool escape) { g_escape.store(escape); }
 
 int ConsoleBackend::MessageBox(std::string_view text, std::string_view caption, int /*buttons*/) {
   std::string flat;

@@ -9,19 +9,12 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "platform/console/printed_text.h"
 
 namespace platform {
 
-// A text as printed: when control characters are escaped (standard error
-// on a terminal), each byte 0x00-0x1F and 0x7F appears as \xHH, so that a
-// name holding them cannot move the cursor, change colours or spoof what the
-// terminal shows; otherwise the text as it is.
-std::string PrintedText(std::string_view text);
-
 class ConsoleBackend : public Backend {
  public:
-  // For the whole program: whether printed texts escape control characters.
-  static void EscapeControlCharacters(bool escape);
 
   explicit ConsoleBackend(std::ostream& out) : out_(out) {}
 

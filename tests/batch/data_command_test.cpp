@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/console/console_backend.h"
+#include "platform/console/printed_text.h"
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
@@ -271,9 +271,9 @@ TEST(DataCommand, ShowsControlCharactersOfNamesOnATerminal) {
   const std::string report = dir.File("esc\x1b[31mred\x07.D/epatemp.txt");
   const std::vector<std::string> args = {"--dest", dir.File("out"), report};
   EXPECT_EQ(RunData(args).err, "Message: File: " + report + " not valid\n");
-  platform::ConsoleBackend::EscapeControlCharacters(true);
+  platform::EscapeControlCharacters(true);
   const auto shown = RunData(args, true);
-  platform::ConsoleBackend::EscapeControlCharacters(false);
+  platform::EscapeControlCharacters(false);
   const std::string escaped = dir.File("esc\\x1B[31mred\\x07.D/epatemp.txt");
   EXPECT_NE(shown.err.find("[1] " + escaped + "\n"), std::string::npos) << shown.err;
   EXPECT_NE(shown.err.find("Message: File: " + escaped + " not valid\n"), std::string::npos) << shown.err;

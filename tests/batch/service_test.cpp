@@ -159,6 +159,17 @@ TEST(ServiceLog, EachLineIsAnEntryAndAFileErrorLineAFailure) {
   EXPECT_EQ(plain.str(), "failed\n");
 }
 
+// Removes `path`, trying again while the service's own look holds it open
+// (Windows lets no folder go while it is being listed).
+void RemoveWhileWatched(const std::string& path) {
+  for (int attempt = 0; attempt < 200 && fs::exists(path); ++attempt) {
+    std::error_code busy;
+    fs::remove_all(path, busy);
+    if (busy) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_FALSE(fs::exists(path)) << path;
+}
+
 TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   TempDir dir;
   fs::create_directories(dir.File("in"));
@@ -175,12 +186,12 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   std::thread service([&] { status = batch::RunServiceLoop(settings, log, [&] { return stop.load(); }); });
 
   EXPECT_TRUE(log.WaitFor(EntryKind::kLost, "corvane-convert: cannot write data files into " + dir.File("share/out")));
-  fs::remove(dir.File("share"));
+  RemoveWhileWatched(dir.File("share"));
   EXPECT_TRUE(log.WaitFor(EntryKind::kBack, "corvane-convert: data files can be written into " + dir.File("share/out")));
   batch_test::Put(dir, "in/seq/A.D/epatemp.txt", report_builder::TypicalReport(3));
   batch_test::Put(dir, "in/seq/B.D/epatemp.txt", "not a report\n");
   EXPECT_TRUE(log.WaitFor(EntryKind::kNotice, "Message: File: " + dir.File("in/seq/B.D/epatemp.txt") + " not valid"));
-  fs::remove_all(dir.File("in"));
+  RemoveWhileWatched(dir.File("in"));
   EXPECT_TRUE(log.WaitFor(EntryKind::kLost, "corvane-convert: cannot read the folder " + dir.File("in") + ": "));
   fs::create_directories(dir.File("in"));
   EXPECT_TRUE(log.WaitFor(EntryKind::kBack, "corvane-convert: the folder " + dir.File("in") + " can be read again"));

@@ -9,7 +9,8 @@
 //   them only what is settling or retried is looked at; a full look (the
 //   rescan) every rescan interval is the safety net;
 // - polled: a full look every interval, each folder's listing read again
-//   only when its modification time changed.
+//   only when its modification time changed, and folders and reports
+//   unchanged for a day (an old sequence) left to the rescans.
 // A root on a local disk is watched by notice, a share or a kind that cannot
 // be told is polled (unless the settings say otherwise). A root whose
 // notices fail (a full queue, a watch limit, the folder gone, an error, or a
@@ -47,7 +48,7 @@ struct WatchSettings {
   std::string destination;           // ends in a separator
   std::chrono::milliseconds settle{5000};
   std::chrono::milliseconds interval{2000};  // between two looks at a polled root
-  std::chrono::milliseconds rescan{600000};  // between two full looks at a root watched by notice
+  std::chrono::milliseconds rescan{600000};  // between two full looks that read every folder
   NoticeUse notices = NoticeUse::kLocalDisks;
 };
 

@@ -23,7 +23,7 @@ struct WatchOptions {
   std::vector<std::string> folders;  // as given
   std::chrono::milliseconds interval{2000};  // between two looks at a polled folder
   std::chrono::milliseconds settle{5000};
-  std::chrono::milliseconds rescan{600000};  // between two full looks at a folder watched by notice
+  std::chrono::milliseconds rescan{600000};  // between two full looks that read every folder
   NoticeUse notices = NoticeUse::kLocalDisks;
   unsigned jobs = 0;
   bool once = false;

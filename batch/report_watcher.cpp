@@ -366,10 +366,11 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
     return Visit(index, report.path, report.listed, counts);
   };
   search.on_error = [&](const std::string& path, const std::string& reason) { FolderUnreadable(path, reason); };
-  // Folders get their watches at rescans, at the first look of a watch
-  // begun anew and where notices lead; a poll while the notices are on trial
-  // leaves them be.
-  const bool add_watches = root.watching && (rescan || root.by_notice || !root.counting);
+  // Folders get their watches at the first look of a watch begun anew,
+  // where notices lead, and at the rescans of a root whose notices are on
+  // trial; the rescan of a root whose notices serve, and the polls in a
+  // trial, leave them be.
+  const bool add_watches = root.watching && (!root.counting || root.by_notice != rescan);
   search.on_folder = [&](const std::string& path) {
     if (!add_watches || !root.watching) return;
     const std::string problem = notices_->WatchFolder(index, path);

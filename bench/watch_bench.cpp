@@ -169,6 +169,7 @@ void BM_FirstLookWithNotices(benchmark::State& state) {
     batch::WatchSettings settings;
     settings.folders = {(root / "tree").string()};
     settings.destination = (root / "out").string() + "/";
+    settings.notices = batch::NoticeUse::kEverywhere;
     batch::ReportWatcher watcher(settings, pipeline, clock, [] { return false; }, notices.get());
     watcher.Look();
     const std::vector<batch::RootState> roots = watcher.Roots();
@@ -181,6 +182,32 @@ void BM_FirstLookWithNotices(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstLookWithNotices)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A rescan of a tree watched by notice, nothing having changed: what the
+// safety net costs each rescan interval.
+void BM_RescanWithNotices(benchmark::State& state) {
+  const long count = static_cast<long>(state.range(0));
+  const fs::path root = TreeOf(count);
+  std::ostringstream lines;
+  batch::Progress progress(lines, false);
+  batch::SteadyWatchClock clock;
+  batch::ConversionPipeline pipeline((root / "out").string() + "/", 1, lines, progress,
+                                     batch::ReportWatcher::kPipelineOptions);
+  const std::unique_ptr<batch::NoticeSource> notices = batch::MakeSystemNoticeSource();
+  batch::WatchSettings settings;
+  settings.folders = {(root / "tree").string()};
+  settings.destination = (root / "out").string() + "/";
+  settings.rescan = std::chrono::milliseconds(0);
+  settings.notices = batch::NoticeUse::kEverywhere;
+  batch::ReportWatcher watcher(settings, pipeline, clock, [] { return false; }, notices.get());
+  watcher.Look();
+  for (auto _ : state) {
+    const batch::LookCounts counts = watcher.Look();
+    if (counts.rescans != 1 || !watcher.Roots().front().by_notice) state.SkipWithError("not a rescan by notice");
+  }
+  if (!lines.str().empty()) state.SkipWithError(lines.str().c_str());
+}
+BENCHMARK(BM_RescanWithNotices)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The folder walk alone, as the data command does it: what a look costs
 // before the watcher's own status call per report.

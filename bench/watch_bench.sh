@@ -20,8 +20,8 @@
 #    CORVANE_BENCH_IDLE_SECONDS (default 600, the rescan interval, so that
 #    one rescan falls inside), then how long after its last change a new
 #    report's data file is there, less the settle time.
-# 4. The system calls of one poll over 10,000 unchanged reports, counted with
-#    strace in a running watch --poll (the calls between two of its waits).
+# 4. The system calls over 5 s of a watch over 10,000 unchanged reports once
+#    its first look is done, by notice and with --poll (strace -c).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -86,6 +86,7 @@ after=$(cpu_of "$pid")
 awk -v a="$before" -v b="$after" -v s="$idle" \
   'BEGIN { printf "CPU over %d s (one rescan in it): %.2f s, %.3f%% of one core\n", s + 5, b - a, 100 * (b - a) / (s + 5) }'
 for trial in 1 2 3; do
+  rm -f "$out/N$trial.txt"
   mkdir -p "$tree/new/N$trial.D"
   head -c 2000 "$tree/g00/seq000/S0000000.D/epatemp.txt" >"$tree/new/N$trial.D/epatemp.txt"
   sleep 0.5
@@ -100,23 +101,14 @@ wait "$pid"
 rm -rf "$tree/new"
 [ -s "$work/watch-idle.err" ] && { echo "watch_bench: the watch gave lines:" >&2; cat "$work/watch-idle.err" >&2; }
 
-echo "== system calls of one poll over 10,000 unchanged reports (strace)"
-log="$work/watch-strace.txt"
-rm -f "$log"
-strace -f -qq -o "$log" -e trace=%stat,%file,read,pread64,getdents64,fcntl,close,clock_nanosleep \
-  "$cli" watch --poll --interval 1 --settle 0 --dest "$work/watch-10000/out" "$work/watch-10000/tree" 2>/dev/null &
-tracer=$!
-# Under strace a look takes seconds; wait for the waits after the second look.
-for _ in $(seq 1 120); do
-  waits=$(grep -c clock_nanosleep "$log" 2>/dev/null || true)
-  [ "${waits:-0}" -gt 60 ] && break
-  sleep 1
+echo "== system calls over 5 s of a watch over 10,000 unchanged reports, after its first look (strace -c)"
+for mode in --notify --poll; do
+  "$cli" watch $mode --interval 1 --dest "$work/watch-10000/out" "$work/watch-10000/tree" 2>/dev/null &
+  pid=$!
+  wait_quiet "$pid"
+  echo "-- $mode"
+  timeout 5 strace -f -c -p "$pid" 2>&1 | awk '/^------/ { table = 1; next } table && NF >= 5 { print "   ", $NF, $(NF - 1) == "" ? "" : $4 }' |
+    grep -v total || true
+  kill -TERM "$pid"
+  wait "$pid"
 done
-kill -TERM "$(pgrep -P "$tracer")"
-wait "$tracer" || true
-# The calls between two runs of waits are one look; the second look is the
-# first over reports already known (the first one also looks at each data file).
-awk '
-  /clock_nanosleep/ { if (n > 0) { looks++; if (looks == 2) { for (k in calls) printf "%-12s %7d\n", k, calls[k]; exit } } n = 0; delete calls; next }
-  { name = $2; sub(/\(.*/, "", name); calls[name]++; n++ }
-' "$log" | sort

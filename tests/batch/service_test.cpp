@@ -180,6 +180,9 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   settings.watch.folders = {dir.File("in")};
   settings.watch.interval = 20ms;
   settings.watch.settle = 0ms;
+  // Polled: a folder watched through ReadDirectoryChangesW is held open,
+  // and under wine it then stays in sight after it is removed.
+  settings.watch.notices = batch::NoticeUse::kNowhere;
   RecordedLog log;
   std::atomic<bool> stop{false};
   int status = -1;

@@ -10,6 +10,7 @@
 #include "common/messages.h"
 #include "common/native_path.h"
 #include "common/path_text.h"
+#include "data_conv/find_reports.h"
 #include "data_conv/output_name.h"
 #include "data_conv/report_name.h"
 #include "platform/console/console_backend.h"

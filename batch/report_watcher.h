@@ -39,7 +39,6 @@
 #include "batch/notice_source.h"
 #include "batch/watch_clock.h"
 #include "common/raw_file.h"
-#include "data_conv/find_reports.h"
 
 namespace batch {
 

@@ -181,6 +181,7 @@ class InotifySource : public NoticeSource {
   std::string PathOf(const Root& root, int wd, int depth = 0) const {
     const Folder& folder = root.folders[static_cast<std::size_t>(wd)];
     if (folder.absolute) return folder.name;
+    // Folders moved about may leave a chain that loops: it ends at the root.
     if (folder.parent < 0 || depth > 4096) return folder.name.empty() ? root.folder : common::JoinPath(root.folder, folder.name);
     return common::JoinPath(PathOf(root, folder.parent, depth + 1), folder.name);
   }

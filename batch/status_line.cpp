@@ -20,7 +20,10 @@ bool ContinuesSequence(char byte) { return (static_cast<unsigned char>(byte) & 0
 void StatusLine::Show(const std::string& text) {
   std::size_t length = text.size() < width_ ? text.size() : width_;
   while (length > 0 && length < text.size() && ContinuesSequence(text[length])) --length;
-  text_ = text.substr(0, length);
+  std::string shown = text.substr(0, length);
+  // Looks may come many times a second: the same text is not drawn again.
+  if (drawn_ > 0 && shown == text_) return;
+  text_ = std::move(shown);
   Draw();
 }
 

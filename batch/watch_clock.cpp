@@ -6,7 +6,7 @@
 namespace batch {
 
 namespace {
-constexpr std::chrono::milliseconds kStep{50};
+constexpr std::chrono::milliseconds kStep{100};
 }  // namespace
 
 std::chrono::milliseconds SteadyWatchClock::Now() {

@@ -4,11 +4,15 @@
 //   watch_bench [--benchmark_filter=...]     trees are kept in $CORVANE_BENCH_DIR
 //                                            (default build/bench-data)
 //
-// Each tree holds N small reports, 100 to a sequence folder, and is converted
-// once into its data folder; the watcher then starts on it as after a
-// restart, so that every report counts as converted, and each iteration is one
-// look. Counters per report: "statuses" and "reads" as the watcher counts
-// them, "read_calls" as the system counts this process's read calls
+// Each tree holds N small reports, 25 to a sequence folder (100,000 reports
+// are 4,000 sequences), two days old, and is converted once into its data
+// folder; the
+// watcher then starts on it as after a restart, so that every report counts
+// as converted, and each iteration is one look at a polled tree: "poll"
+// passes over what is unchanged for a day, "rescan" lists every folder and
+// looks at every report.
+// Counters per report: "statuses" and "reads" as the watcher counts them,
+// "read_calls" as the system counts this process's read calls
 // (/proc/self/io), and "heap_bytes", the heap the watcher holds. The folder
 // walk alone is timed beside it.
 #include <benchmark/benchmark.h>
@@ -19,12 +23,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "batch/conversion_pipeline.h"
 #include "batch/data_command.h"
+#include "batch/notice_source.h"
 #include "batch/progress.h"
 #include "batch/report_watcher.h"
 #include "batch/watch_clock.h"
@@ -40,24 +46,40 @@ fs::path BenchFolder() {
   return given != nullptr ? fs::path(given) : fs::path("build/bench-data");
 }
 
-// A tree of `count` reports and its data folder, made once and kept.
+constexpr long kReportsPerSequence = 25;
+
+// A tree of `count` reports and its data folder, made once and kept. The
+// reports and their folders are two days old, as most of a lab's years are.
 fs::path TreeOf(long count) {
   const fs::path root = BenchFolder() / ("watch-" + std::to_string(count));
-  if (fs::exists(root / "complete")) return root;
-  fs::remove_all(root);
-  std::mt19937 random(13);
-  for (long i = 0; i < count; ++i) {
-    char folder[64];
-    std::snprintf(folder, sizeof folder, "tree/g%02ld/seq%03ld/S%07ld.D", i / 10000, i / 100 % 100, i);
-    fs::create_directories(root / folder);
-    std::ofstream(root / folder / "epatemp.txt", std::ios::binary) << bench::MakeReport(3, random);
+  const std::string made = std::to_string(count) + " reports, " + std::to_string(kReportsPerSequence) + " to a sequence";
+  const std::string aged = made + ", two days old";
+  std::string kept;
+  std::getline(std::ifstream(root / "complete"), kept);
+  if (kept == aged) return root;
+  if (kept != made) {
+    fs::remove_all(root);
+    std::mt19937 random(13);
+    for (long i = 0; i < count; ++i) {
+      char folder[64];
+      std::snprintf(folder, sizeof folder, "tree/g%02ld/seq%03ld/S%07ld.D", i / (100 * kReportsPerSequence),
+                    i / kReportsPerSequence % 100, i);
+      fs::create_directories(root / folder);
+      std::ofstream(root / folder / "epatemp.txt", std::ios::binary) << bench::MakeReport(3, random);
+    }
+    std::ostringstream ignored;
+    if (batch::RunDataCommand({"--dest", (root / "out").string(), (root / "tree").string()}, ignored, ignored, false) !=
+        0) {
+      std::fprintf(stderr, "watch_bench: the conversion of %s gave notices\n", root.string().c_str());
+      std::exit(1);
+    }
   }
-  std::ostringstream ignored;
-  if (batch::RunDataCommand({"--dest", (root / "out").string(), (root / "tree").string()}, ignored, ignored, false) != 0) {
-    std::fprintf(stderr, "watch_bench: the conversion of %s gave notices\n", root.string().c_str());
-    std::exit(1);
+  const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / "tree")) {
+    fs::last_write_time(entry.path(), two_days_ago);
   }
-  std::ofstream(root / "complete") << count << "\n";
+  fs::last_write_time(root / "tree", two_days_ago);
+  std::ofstream(root / "complete") << aged << "\n";
   return root;
 }
 
@@ -78,22 +100,31 @@ std::size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// range(0) reports; range(1) 0 for a poll, 1 for a rescan.
 void BM_LookOverUnchangedReports(benchmark::State& state) {
   const long count = static_cast<long>(state.range(0));
+  const bool rescan = state.range(1) != 0;
   const fs::path root = TreeOf(count);
   const std::size_t heap_before = HeapInUse();
   std::ostringstream lines;
   batch::Progress progress(lines, false);
   batch::SteadyWatchClock clock;
-  batch::ConversionPipeline pipeline((root / "out").string() + "/", 1, lines, progress);
-  batch::ReportWatcher watcher(batch::WatchSettings{{(root / "tree").string()}, (root / "out").string() + "/",
-                                                    std::chrono::milliseconds(0)},
-                               pipeline, clock, [] { return false; });
+  batch::ConversionPipeline pipeline((root / "out").string() + "/", 1, lines, progress,
+                                     batch::ReportWatcher::kPipelineOptions);
+  batch::WatchSettings settings;
+  settings.folders = {(root / "tree").string()};
+  settings.destination = (root / "out").string() + "/";
+  settings.settle = std::chrono::milliseconds(0);
+  settings.interval = std::chrono::milliseconds(0);
+  settings.rescan = rescan ? std::chrono::milliseconds(0) : std::chrono::hours(1);
+  batch::ReportWatcher watcher(settings, pipeline, clock, [] { return false; });
   const batch::LookCounts start = watcher.Look();
   if (start.waiting != 0 || watcher.Watched() != static_cast<std::size_t>(count)) {
     state.SkipWithError("the tree is not converted");
     return;
   }
+  // The first poll after a rescan reads every folder and keeps the listings.
+  if (!rescan) watcher.Look();
   const double heap = static_cast<double>(HeapInUse() - heap_before);
 
   long long statuses = 0;
@@ -108,6 +139,7 @@ void BM_LookOverUnchangedReports(benchmark::State& state) {
   }
   const long long read_calls = ReadCalls() - read_calls_before;
   const double looked_at = static_cast<double>(count) * static_cast<double>(state.iterations());
+  state.SetLabel(rescan ? "rescan" : "poll");
   state.counters["reports"] = static_cast<double>(count);
   state.counters["statuses"] = static_cast<double>(statuses) / looked_at;
   state.counters["reads"] = static_cast<double>(reads) / looked_at;
@@ -116,7 +148,68 @@ void BM_LookOverUnchangedReports(benchmark::State& state) {
   state.counters["heap_bytes"] = heap / static_cast<double>(count);
   if (!lines.str().empty()) state.SkipWithError(lines.str().c_str());
 }
-BENCHMARK(BM_LookOverUnchangedReports)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookOverUnchangedReports)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+// The first look at a tree watched by notice, as a watch started on a local
+// disk makes it: every report met and every folder given a watch. One
+// iteration; heap_bytes as above, the system's own memory for its watches
+// not included.
+void BM_FirstLookWithNotices(benchmark::State& state) {
+  const long count = static_cast<long>(state.range(0));
+  const fs::path root = TreeOf(count);
+  for (auto _ : state) {
+    const std::size_t heap_before = HeapInUse();
+    std::ostringstream lines;
+    batch::Progress progress(lines, false);
+    batch::SteadyWatchClock clock;
+    batch::ConversionPipeline pipeline((root / "out").string() + "/", 1, lines, progress,
+                                       batch::ReportWatcher::kPipelineOptions);
+    const std::unique_ptr<batch::NoticeSource> notices = batch::MakeSystemNoticeSource();
+    batch::WatchSettings settings;
+    settings.folders = {(root / "tree").string()};
+    settings.destination = (root / "out").string() + "/";
+    settings.notices = batch::NoticeUse::kEverywhere;
+    batch::ReportWatcher watcher(settings, pipeline, clock, [] { return false; }, notices.get());
+    watcher.Look();
+    const std::vector<batch::RootState> roots = watcher.Roots();
+    if (roots.empty() || !roots.front().by_notice) {
+      state.SkipWithError(("not watched by notice: " + (roots.empty() ? "" : roots.front().polled_because)).c_str());
+      return;
+    }
+    state.counters["heap_bytes"] = static_cast<double>(HeapInUse() - heap_before) / static_cast<double>(count);
+    if (!lines.str().empty()) state.SkipWithError(lines.str().c_str());
+  }
+}
+BENCHMARK(BM_FirstLookWithNotices)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A rescan of a tree watched by notice, nothing having changed: what the
+// safety net costs each rescan interval.
+void BM_RescanWithNotices(benchmark::State& state) {
+  const long count = static_cast<long>(state.range(0));
+  const fs::path root = TreeOf(count);
+  std::ostringstream lines;
+  batch::Progress progress(lines, false);
+  batch::SteadyWatchClock clock;
+  batch::ConversionPipeline pipeline((root / "out").string() + "/", 1, lines, progress,
+                                     batch::ReportWatcher::kPipelineOptions);
+  const std::unique_ptr<batch::NoticeSource> notices = batch::MakeSystemNoticeSource();
+  batch::WatchSettings settings;
+  settings.folders = {(root / "tree").string()};
+  settings.destination = (root / "out").string() + "/";
+  settings.rescan = std::chrono::milliseconds(0);
+  settings.notices = batch::NoticeUse::kEverywhere;
+  batch::ReportWatcher watcher(settings, pipeline, clock, [] { return false; }, notices.get());
+  watcher.Look();
+  for (auto _ : state) {
+    const batch::LookCounts counts = watcher.Look();
+    if (counts.rescans != 1 || !watcher.Roots().front().by_notice) state.SkipWithError("not a rescan by notice");
+  }
+  if (!lines.str().empty()) state.SkipWithError(lines.str().c_str());
+}
+BENCHMARK(BM_RescanWithNotices)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The folder walk alone, as the data command does it: what a look costs
 // before the watcher's own status call per report.

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# What `corvane-convert watch` costs, on trees of small reports (100 to a
-# sequence folder, one per data folder):
+# What `corvane-convert watch` costs, on trees of small reports two days old
+# (25 to a sequence folder, one per data folder: 100,000 reports are 4,000
+# sequences):
 #
 #   bench/watch_bench.sh
 #
-# 1. build/bench/bench/watch_bench: the time of one look over 1,000, 10,000
-#    and 100,000 unchanged reports, the file status calls and reads per report,
-#    the heap the watcher holds per report, and the folder walk alone. It makes
-#    the trees (kept in build/bench-data/watch-N) and converts each once.
+# 1. build/bench/bench/watch_bench: the CPU time of one look over 1,000,
+#    10,000 and 100,000 unchanged reports of a polled tree (a poll, which
+#    passes over what is unchanged for a day, and a rescan that lists every
+#    folder and looks at every report), the file status calls and reads per
+#    report, the heap the watcher holds per report, the first look of a tree
+#    watched by notice, and the folder walk alone. It makes the trees (kept
+#    in build/bench-data/watch-N) and converts each once.
 # 2. The peak resident memory of the command at each size: one `--once` pass
 #    that converts the whole tree into an empty folder, and a watch restarted
-#    on the converted folder, stopped by SIGTERM after a few looks.
-# 3. The system calls of one look over 10,000 unchanged reports, counted with
-#    strace in a running watch (the calls between two of its waits).
+#    on the converted folder, watched by notice and with --poll, stopped by
+#    SIGTERM after a few seconds.
+# 3. A watch by notice over 100,000 unchanged reports: its CPU time over
+#    CORVANE_BENCH_IDLE_SECONDS (default 600, the rescan interval, so that
+#    one rescan falls inside), then how long after its last change a new
+#    report's data file is there, less the settle time.
+# 4. The system calls over 5 s of a watch over 10,000 unchanged reports once
+#    its first look is done, by notice and with --poll (strace -c).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,13 +29,29 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench --target watch_bench corvane-convert >/dev/null
 cli=build/bench/batch/corvane-convert
 work=${CORVANE_BENCH_DIR:-build/bench-data}
+idle=${CORVANE_BENCH_IDLE_SECONDS:-600}
 export CORVANE_BENCH_DIR=$work
+ticks=$(getconf CLK_TCK)
+
+# CPU seconds a process has used, its threads included.
+cpu_of() { awk -v t="$ticks" '{ printf "%.2f", ($14 + $15) / t }' "/proc/$1/stat"; }
+# Waits until the process has used less than a tenth of a CPU second in each
+# of three seconds in a row: its first look is done.
+wait_quiet() {
+  local last=0 quiet=0 now
+  while [ "$quiet" -lt 3 ]; do
+    sleep 1
+    now=$(cpu_of "$1")
+    if awk -v a="$last" -v b="$now" 'BEGIN { exit !(b - a < 0.1) }'; then quiet=$((quiet + 1)); else quiet=0; fi
+    last=$now
+  done
+}
 
 echo "== one look over unchanged reports (watch_bench)"
 build/bench/bench/watch_bench
 
 echo "== peak resident memory"
-printf '%8s  %22s  %22s\n' reports "--once into empty KiB" "restarted watch KiB"
+printf '%8s  %22s  %22s  %22s\n' reports "--once into empty KiB" "restarted, notices KiB" "restarted, --poll KiB"
 for count in 1000 10000 100000; do
   tree="$work/watch-$count/tree"
   out="$work/watch-$count/fresh"
@@ -34,31 +59,56 @@ for count in 1000 10000 100000; do
   once=$(/usr/bin/time -f %M "$cli" watch --once --settle 0 --dest "$out" "$tree" 2>&1 >/dev/null | tail -n 1)
   [ "$(find "$out" -type f | wc -l)" = "$count" ] || { echo "watch_bench: the --once pass missed reports" >&2; exit 1; }
   rm -rf "$out"
-  "$cli" watch --interval 0.5 --settle 0 --dest "$work/watch-$count/out" "$tree" 2>/dev/null &
-  pid=$!
-  sleep 6
-  restarted=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
-  kill -TERM "$pid"
-  wait "$pid"
-  printf '%8s  %22s  %22s\n' "$count" "$once" "$restarted"
+  restarted=()
+  for mode in --notify --poll; do
+    "$cli" watch $mode --interval 5 --settle 0 --dest "$work/watch-$count/out" "$tree" 2>/dev/null &
+    pid=$!
+    wait_quiet "$pid"
+    sleep 2
+    restarted+=("$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")")
+    kill -TERM "$pid"
+    wait "$pid"
+  done
+  printf '%8s  %22s  %22s  %22s\n' "$count" "$once" "${restarted[0]}" "${restarted[1]}"
 done
 
-echo "== system calls of one look over 10,000 unchanged reports (strace)"
-log="$work/watch-strace.txt"
-rm -f "$log"
-strace -f -qq -o "$log" -e trace=%stat,%file,read,pread64,getdents64,fcntl,close,clock_nanosleep \
-  "$cli" watch --interval 1 --settle 0 --dest "$work/watch-10000/out" "$work/watch-10000/tree" 2>/dev/null &
-tracer=$!
-# Under strace a look takes seconds; wait for the waits after the second look.
-for _ in $(seq 1 120); do
-  [ "$(grep -c clock_nanosleep "$log" 2>/dev/null || true)" -gt 60 ] && break
-  sleep 1
+echo "== a watch by notice over 100,000 unchanged reports"
+tree="$work/watch-100000/tree"
+out="$work/watch-100000/out"
+rm -rf "$tree/new"
+"$cli" watch --rescan "$idle" --dest "$out" "$tree" 2>"$work/watch-idle.err" &
+pid=$!
+wait_quiet "$pid"
+before=$(cpu_of "$pid")
+sleep "$idle"
+sleep 5
+after=$(cpu_of "$pid")
+awk -v a="$before" -v b="$after" -v s="$idle" \
+  'BEGIN { printf "CPU over %d s (one rescan in it): %.2f s, %.3f%% of one core\n", s + 5, b - a, 100 * (b - a) / (s + 5) }'
+for trial in 1 2 3; do
+  rm -f "$out/N$trial.txt"
+  mkdir -p "$tree/new/N$trial.D"
+  head -c 2000 "$tree/g00/seq000/S0000000.D/epatemp.txt" >"$tree/new/N$trial.D/epatemp.txt"
+  sleep 0.5
+  cat "$tree/g00/seq000/S0000000.D/epatemp.txt" >"$tree/new/N$trial.D/epatemp.txt"
+  changed=$(date +%s.%N)
+  while [ ! -e "$out/N$trial.txt" ]; do sleep 0.02; done
+  awk -v c="$changed" -v d="$(date +%s.%N)" \
+    'BEGIN { printf "new report %d: its data file %.2f s after its last change (settle 5 s)\n", '"$trial"', d - c }'
 done
-kill -TERM "$(pgrep -P "$tracer")"
-wait "$tracer" || true
-# The calls between two runs of waits are one look; the second look is the
-# first over reports already known (the first one also looks at each data file).
-awk '
-  /clock_nanosleep/ { if (n > 0) { looks++; if (looks == 2) { for (k in calls) printf "%-12s %7d\n", k, calls[k]; exit } } n = 0; delete calls; next }
-  { name = $2; sub(/\(.*/, "", name); calls[name]++; n++ }
-' "$log" | sort
+kill -TERM "$pid"
+wait "$pid"
+rm -rf "$tree/new"
+[ -s "$work/watch-idle.err" ] && { echo "watch_bench: the watch gave lines:" >&2; cat "$work/watch-idle.err" >&2; }
+
+echo "== system calls over 5 s of a watch over 10,000 unchanged reports, after its first look (strace -c)"
+for mode in --notify --poll; do
+  "$cli" watch $mode --interval 1 --dest "$work/watch-10000/out" "$work/watch-10000/tree" 2>/dev/null &
+  pid=$!
+  wait_quiet "$pid"
+  echo "-- $mode"
+  timeout 5 strace -f -c -p "$pid" 2>&1 | awk '/^------/ { table = 1; next } table && NF >= 5 { print "   ", $NF, $(NF - 1) == "" ? "" : $4 }' |
+    grep -v total || true
+  kill -TERM "$pid"
+  wait "$pid"
+done

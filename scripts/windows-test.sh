@@ -11,6 +11,8 @@
 #   paths and compares every data file and message line byte for byte with
 #   the Linux build's, in plain and in German, Polish and Japanese folders;
 #   the same with one pass of watch, then a second that converts nothing;
+# - runs a watch by notice: a new report, a report and a data file held open
+#   by another process, converted once freed;
 # - takes the screenshots of the three windows (into docs/ with --screenshots);
 # - builds the NSIS installer and the portable zip, installs silently with
 #   the watch service, which converts a report written in pieces and writes
@@ -223,6 +225,51 @@ status=0
   2>"$scratch/windows/watch-again.err" || status=$?
 [ "$status" = 0 ] && [ ! -s "$scratch/windows/watch-again.err" ] ||
   fail "Windows: the second watch pass converted again (status $status): $(cat "$scratch/windows/watch-again.err")"
+
+step "watch by notice, with reports and data files in use"
+# A running watch (notices trusted, polls an hour apart, so that only the
+# notices can bring the changes in time): a new report is converted; a
+# report that another process holds open without sharing gives one line and
+# is converted once freed; a data file held open the same way is replaced
+# once freed. The data files are those of the Linux build.
+run="$scratch/watch-run"
+mkdir -p "$run/in/seq" "$run/out" "$run/linux"
+hold="$build/tests/batch/hold_open.exe"
+"$wine" "$windows_exe" watch --notify --interval 3600 --settle 1 --dest "$(winpath "$run/out")" "$(winpath "$run/in")" \
+  2>"$run/watch.err" &
+watch_pid=$!
+in_use_line() { printf 'Message: File: %s is in use by another program; it is converted when it is free\r\n' "$(winpath "$1")"; }
+has_line() { grep -qF -- "$(in_use_line "$1" | tr -d '\r')" "$run/watch.err"; }
+wait_long() { local i; for i in $(seq 600); do "$@" && return 0; sleep 0.1; done; return 1; }
+sleep 3
+mkdir -p "$run/in/seq/A.D"
+cp "$report1" "$run/in/seq/A.D/epatemp.txt"
+wait_long test -s "$run/out/A.txt" || fail "watch: a new report was not converted by notice: $(cat "$run/watch.err")"
+# A report held from before it settles until after its line.
+mkdir -p "$run/in/seq/B.D"
+cp "$report1" "$run/in/seq/B.D/epatemp.txt"
+"$wine" "$hold" "$(winpath "$run/in/seq/B.D/epatemp.txt")" "$(winpath "$run/release-b")" >"$run/hold-b.out" &
+hold_pid=$!
+wait_long grep -q held "$run/hold-b.out" || fail "hold_open did not hold the report"
+wait_long has_line "$run/in/seq/B.D/epatemp.txt" || fail "watch: no in-use line for the report: $(cat "$run/watch.err")"
+[ ! -e "$run/out/B.txt" ] || fail "watch: a report in use was converted"
+touch "$run/release-b"
+wait "$hold_pid"
+wait_long test -s "$run/out/B.txt" || fail "watch: the report freed was not converted"
+# A data file held while its report changes.
+"$wine" "$hold" "$(winpath "$run/out/A.txt")" "$(winpath "$run/release-a")" >"$run/hold-a.out" &
+hold_pid=$!
+wait_long grep -q held "$run/hold-a.out" || fail "hold_open did not hold the data file"
+cp "$report2" "$run/in/seq/A.D/epatemp.txt"
+wait_long has_line "$run/out/A.txt" || fail "watch: no in-use line for the data file: $(cat "$run/watch.err")"
+touch "$run/release-a"
+wait "$hold_pid"
+"$linux_exe" data --dest "$run/linux" "$run/in" 2>/dev/null || fail "Linux: the watched reports gave a message"
+wait_long cmp -s "$run/linux/A.txt" "$run/out/A.txt" || fail "watch: the data file freed was not replaced"
+compare_folders "$run/linux" "$run/out" "watch by notice"
+kill "$watch_pid" 2>/dev/null || true
+wait "$watch_pid" 2>/dev/null || true
+[ "$(grep -c 'is in use' "$run/watch.err")" = 2 ] || fail "watch: the in-use lines came more than once: $(cat "$run/watch.err")"
 
 step "power cuts"
 # The same cuts as the Linux test, through the Windows write path (wine makes

@@ -304,6 +304,46 @@ TEST(Cli, WatchStoppedBySignalMidConversionLeavesWholeDataFilesAndExitsZero) {
   EXPECT_EQ(test_support::Snapshot(dir.File("out")), fresh);
 }
 
+// A watch that keeps running, by notice and polled: what is there at the
+// start and what comes later gives the data files and lines data gives.
+// Watched by notice, a later report is found with no poll at all.
+TEST(Cli, AWatchByNoticeOrPolledConvertsWhatComesAsDataDoes) {
+  test_support::TempDir dir;
+  for (const auto& [report, bytes] : batch_test::MixedTree(2, 5, 3)) Put(dir, report, bytes);
+  int round = 0;
+  for (const std::string mode : {"--notify", "--poll"}) {
+    const std::string out = dir.File("out" + mode);
+    const std::string err = dir.File("err" + mode);
+    const std::string by_data = dir.File("data" + mode);
+    const auto data_of_tree = [&] {
+      fs::remove_all(by_data);
+      return Shell(Q(kCli) + " data --dest " + Q(by_data) + " " + Q(dir.File("tree"))).output;
+    };
+    const auto converted_as_data = [&] {
+      for (int waited_ms = 0; waited_ms < 10000; waited_ms += 50) {
+        if (fs::exists(out) && test_support::Snapshot(out) == test_support::Snapshot(by_data)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return false;
+    };
+    const pid_t child = Start({kCli, "watch", mode, "--interval", "0.2", "--settle", "0.3", "--dest", out, dir.File("tree")}, err);
+    ASSERT_GT(child, 0);
+    data_of_tree();
+    ASSERT_TRUE(converted_as_data()) << mode;
+    // A new run folder, last in path order, whose data folders share names
+    // with those converted already.
+    const std::string run = "tree/zz" + std::to_string(++round);
+    Put(dir, run + "/S0_0.D/epatemp.txt", report_builder::TypicalReport(8 + round));
+    Put(dir, run + "/S9_9.D/epatemp.txt", "not a report, take " + std::to_string(round) + "\n");
+    const std::string data_lines = data_of_tree();
+    EXPECT_TRUE(converted_as_data()) << mode;
+    kill(child, SIGTERM);
+    EXPECT_EQ(ExitStatus(child), 0) << mode;
+    EXPECT_EQ(batch_test::Replaced(test_support::ReadBytes(err), out, "OUT"), batch_test::Replaced(data_lines, by_data, "OUT"))
+        << mode;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -336,6 +376,40 @@ TEST(Cli, ServiceRunWritesItsEntriesForTheJournalAndStopsOnSigterm) {
                 dir.File("in") + " into " + dir.File("out") + ", looking every 0.05 s for reports unchanged for 0 s\n" +
                 "<4>Message: File: " + dir.File("in/B.D/epatemp.txt") + " not valid\n" +
                 "<6>corvane-convert stopped\n");
+}
+
+// With the system's limit of watched folders lowered in a user namespace of
+// its own, the watch says so once and goes on by polling.
+TEST(Cli, AWatchThatRunsOutOfWatchedFoldersPollsAndSaysSo) {
+  test_support::TempDir dir;
+  for (const char* report : {"in/s1/A.D/epatemp.txt", "in/s2/B.D/epatemp.txt", "in/s3/C.D/epatemp.txt"}) {
+    Put(dir, report, report_builder::TypicalReport(3));
+  }
+  if (Shell("unshare -Ur sh -c \"echo 3 > /proc/sys/user/max_inotify_watches\"").status != 0) {
+    GTEST_SKIP() << "no user namespace with a limit of its own here";
+  }
+  const std::string err = dir.File("err.txt");
+  fs::create_directories(dir.File("out"));
+  const pid_t child = Start({"/usr/bin/env", "unshare", "-Ur", "sh", "-c",
+                             "echo 3 > /proc/sys/user/max_inotify_watches && exec \"$0\" \"$@\"", kCli, "watch",
+                             "--interval", "0.2", "--settle", "0.2", "--dest", dir.File("out"), dir.File("in")},
+                            err);
+  ASSERT_GT(child, 0);
+  for (int waited_ms = 0; waited_ms < 10000 && test_support::Snapshot(dir.File("out")).size() < 3; waited_ms += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // One found by polling alone, no notice being there for it.
+  Put(dir, "in/s3/D.D/epatemp.txt", report_builder::TypicalReport(4));
+  for (int waited_ms = 0; waited_ms < 10000 && !fs::exists(dir.File("out/D.txt")); waited_ms += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(child, SIGTERM);
+  EXPECT_EQ(ExitStatus(child), 0);
+  EXPECT_EQ(test_support::Snapshot(dir.File("out")).size(), 4u);
+  EXPECT_EQ(test_support::ReadBytes(err),
+            "Watch: change notices for " + dir.File("in") +
+                " failed: the system's limit of watched folders is reached (fs.inotify.max_user_watches); it is polled "
+                "every 0.2 s until a rescan finds them complete\n");
 }
 
 }  // namespace

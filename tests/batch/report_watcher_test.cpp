@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "batch/data_command.h"
+#include "batch/notice_source.h"
 #include "batch/progress.h"
 #include "tests/batch/report_files.h"
 #include "tests/data_conv/report_builder.h"
@@ -36,22 +42,65 @@ void Age(const std::string& path, std::chrono::seconds shift) {
   fs::last_write_time(path, fs::file_time_type::clock::now() + shift);
 }
 
+// Notices the tests give by hand, for a root on a local disk unless told
+// otherwise; watches run out after `watch_limit` folders.
+class TestNotices : public batch::NoticeSource {
+ public:
+  bool OnLocalDisk(const std::string&) override { return local; }
+  std::string WatchRoot(std::size_t, const std::string&) override {
+    ++roots_watched;
+    folders_watched = 0;
+    return {};
+  }
+  std::string WatchFolder(std::size_t, const std::string&) override {
+    if (watch_limit >= 0 && folders_watched >= watch_limit) return "no watch left";
+    ++folders_watched;
+    return {};
+  }
+  void EndRoot(std::size_t) override {}
+  bool Pending() override { return !queue.empty(); }
+  void Take(std::vector<batch::Notice>& notices) override {
+    for (batch::Notice& notice : queue) notices.push_back(std::move(notice));
+    queue.clear();
+  }
+  void Tell(const std::string& path) { queue.push_back({0, path, batch::Notice::Kind::kUnknown, false, {}}); }
+  void Lose(const std::string& reason) { queue.push_back({0, {}, batch::Notice::Kind::kUnknown, true, reason}); }
+
+  bool local = true;
+  int watch_limit = -1;
+  int folders_watched = 0;
+  int roots_watched = 0;
+  std::vector<batch::Notice> queue;
+};
+
+struct Options {
+  unsigned jobs = 1;
+  batch::NoticeSource* notices = nullptr;
+  std::chrono::milliseconds interval{0};  // each look a full one unless notices serve
+  std::chrono::milliseconds rescan{600s};
+  batch::NoticeUse use = batch::NoticeUse::kLocalDisks;
+};
+
 // A watcher over `folders` of `dir`, converting into dir/out.
 struct Watch {
   Watch(const TempDir& dir, const std::vector<std::string>& folders, std::chrono::milliseconds settle,
-        unsigned jobs = 1)
+        Options options = {})
       : out(dir.File("out")),
-        pipeline(out + kSep, jobs, err, progress, batch::ReportWatcher::kPipelineOptions),
+        pipeline(out + kSep, options.jobs, err, progress, batch::ReportWatcher::kPipelineOptions),
         watcher(
             [&] {
               batch::WatchSettings settings;
               for (const std::string& folder : folders) settings.folders.push_back(dir.File(folder));
               settings.destination = out + kSep;
               settings.settle = settle;
+              settings.interval = options.interval;
+              settings.rescan = options.rescan;
+              settings.notices = options.use;
               return settings;
             }(),
-            pipeline, clock, [] { return false; }) {
+            pipeline, clock, [] { return false; }, options.notices) {
     fs::create_directories(out);
+    watcher.OnNote([this](const std::string& line) { err << line; });
   }
 
   batch::LookCounts LookAt(std::chrono::milliseconds when) {
@@ -59,6 +108,7 @@ struct Watch {
     return watcher.Look();
   }
 
+  bool ByNotice() const { return watcher.Roots().at(0).by_notice; }
   std::string Lines() { return std::exchange(err, std::ostringstream()).str(); }
 
   std::string out;
@@ -68,6 +118,22 @@ struct Watch {
   batch::ConversionPipeline pipeline;
   batch::ReportWatcher watcher;
 };
+
+// Reports written an hour ago, converted into dir/out by data since.
+void PutConverted(const TempDir& dir, const std::vector<std::string>& reports) {
+  for (const std::string& report : reports) {
+    Put(dir, report, report_builder::TypicalReport(3));
+    Age(dir.File(report), -3600s);
+  }
+  std::ostringstream ignored;
+  ASSERT_EQ(batch::RunDataCommand({"--dest", dir.File("out"), dir.File("seq")}, ignored, ignored, false), 0);
+}
+
+// The line that says a root falls back to polling.
+std::string FallBackLine(const std::string& root, const std::string& reason) {
+  return "Watch: change notices for " + root + " failed: " + reason +
+         "; it is polled every 2 s until a rescan finds them complete\n";
+}
 
 // The data file that `data` writes for the report at `path`.
 std::string DataFileOf(const TempDir& dir, const std::string& path) {
@@ -97,12 +163,13 @@ TEST(ReportWatcher, ConvertsAReportWrittenInPiecesOnceItSettlesAndAgainAfterEach
   EXPECT_EQ(watch.LookAt(6s).converted, 1);
   EXPECT_EQ(test_support::ReadBytes(data_file), DataFileOf(dir, report));
 
-  // Unchanged: neither converted nor read again, however long it stays.
+  // Unchanged: neither converted nor read again, however long it stays; one
+  // status call at most (none where the listing tells size and time).
   for (const auto when : {7s, 8s, 600s}) {
     const batch::LookCounts counts = watch.LookAt(when);
     EXPECT_EQ(counts.converted, 0);
     EXPECT_EQ(counts.reads, 0);
-    EXPECT_EQ(counts.statuses, 1);
+    EXPECT_LE(counts.statuses, 1);
   }
 
   // Reprocessed: converted again once the new version has settled.
@@ -257,6 +324,345 @@ TEST(ReportWatcher, SaysWhenADataFileWrittenFromAnotherReportIsReplaced) {
   look();
   EXPECT_EQ(look(), 2);
   EXPECT_EQ(watch.Lines(), line_a + line_b);
+}
+
+
+TEST(ReportWatcher, NoticesLeadToConversionsAndARescanCatchesWhatNoNoticeTold) {
+  TempDir dir;
+  PutConverted(dir, {"seq/S1.D/epatemp.txt"});
+  TestNotices notices;
+  Watch watch(dir, {"seq"}, 5s, {.notices = &notices, .interval = 2s, .rescan = 60s});
+  EXPECT_EQ(watch.LookAt(0s).rescans, 1);
+  EXPECT_TRUE(watch.ByNotice());
+  EXPECT_EQ(notices.folders_watched, 2);
+
+  // Told of a new data folder: only there is looked, and its report is
+  // converted one settle time later, between two rescans.
+  Put(dir, "seq/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  notices.Tell(dir.File("seq/S2.D"));
+  EXPECT_TRUE(watch.watcher.NoticesPending());
+  const batch::LookCounts told = watch.LookAt(1s);
+  EXPECT_EQ(told.reports, 1);
+  EXPECT_EQ(told.waiting, 1);
+  EXPECT_EQ(told.rescans, 0);
+  EXPECT_EQ(watch.watcher.NextLook(), 6s);
+  EXPECT_EQ(watch.LookAt(4s).reports, 0);
+  EXPECT_EQ(watch.LookAt(6s).converted, 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S2.txt")), DataFileOf(dir, dir.File("seq/S2.D/epatemp.txt")));
+  EXPECT_EQ(watch.watcher.NextLook(), 60s);
+
+  // A report no notice told of waits for the rescan, which then polls the
+  // root and says so.
+  Put(dir, "seq/S3.D/epatemp.txt", report_builder::TypicalReport(5));
+  EXPECT_EQ(watch.LookAt(30s).reports, 0);
+  EXPECT_EQ(watch.LookAt(60s).waiting, 1);
+  EXPECT_EQ(watch.Lines(), FallBackLine(dir.File("seq"), "a rescan found a change that no notice told"));
+  EXPECT_FALSE(watch.ByNotice());
+  EXPECT_EQ(watch.watcher.Roots().at(0).polled_because, "a rescan found a change that no notice told");
+  EXPECT_EQ(watch.LookAt(62s).reports, 3);
+  EXPECT_EQ(watch.LookAt(65s).converted, 1);
+
+  // Polled, with every change told: the next rescan finds the notices
+  // complete, and they serve again.
+  test_support::WriteBytes(dir.File("seq/S1.D/epatemp.txt"), report_builder::TypicalReport(6));
+  notices.Tell(dir.File("seq/S1.D/epatemp.txt"));
+  EXPECT_EQ(watch.LookAt(67s).waiting, 1);
+  EXPECT_EQ(watch.LookAt(120s).converted, 1);
+  EXPECT_EQ(watch.Lines(), "Watch: change notices for " + dir.File("seq") + " are complete again; it is no longer polled\n");
+  EXPECT_TRUE(watch.ByNotice());
+  EXPECT_EQ(watch.LookAt(125s).reports, 0);
+
+  // A data folder removed is told of, and its report forgotten.
+  fs::remove_all(dir.File("seq/S3.D"));
+  notices.Tell(dir.File("seq/S3.D"));
+  watch.LookAt(126s);
+  EXPECT_EQ(watch.watcher.Watched(), 2u);
+  watch.LookAt(180s);
+  EXPECT_TRUE(watch.ByNotice());
+  EXPECT_EQ(watch.Lines(), "");
+}
+
+TEST(ReportWatcher, FallsBackToPollingWhenWatchesRunOutOrNoticesAreLost) {
+  struct Case {
+    const char* what;
+    int watch_limit;
+    bool lose;  // notices lost after the first look
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"watches run out", 2, false, "no watch left"},
+      {"notices lost", -1, true, "notices were lost: too many changes at once"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PutConverted(dir, {"seq/S1.D/epatemp.txt", "seq/S2.D/epatemp.txt"});
+    TestNotices notices;
+    notices.watch_limit = c.watch_limit;
+    Watch watch(dir, {"seq"}, 5s, {.notices = &notices, .interval = 2s, .rescan = 60s});
+    watch.LookAt(0s);
+    if (c.lose) {
+      EXPECT_TRUE(watch.ByNotice()) << c.what;
+      notices.Lose(c.reason);
+    }
+    // Polled from then on: a report no notice tells of is found at the next
+    // poll and converted once settled.
+    Put(dir, "seq/S3.D/epatemp.txt", report_builder::TypicalReport(4));
+    const batch::LookCounts polled = watch.LookAt(c.lose ? 1s : 2s);
+    EXPECT_EQ(watch.Lines(), FallBackLine(dir.File("seq"), c.reason)) << c.what;
+    EXPECT_FALSE(watch.ByNotice()) << c.what;
+    EXPECT_EQ(polled.waiting, 1) << c.what;
+    EXPECT_EQ(watch.LookAt(7s).converted, 1) << c.what;
+    // Lost notices are asked for again at once; watches that ran out at
+    // the next rescan only.
+    EXPECT_EQ(notices.roots_watched, c.lose ? 2 : 1) << c.what;
+    watch.LookAt(60s);
+    EXPECT_EQ(watch.ByNotice(), c.lose) << c.what;
+    EXPECT_EQ(watch.Lines(), c.lose ? "Watch: change notices for " + dir.File("seq") + " are complete again; it is no longer polled\n" : "")
+        << c.what;
+  }
+}
+
+TEST(ReportWatcher, ARootOnAShareIsPolledEveryIntervalWithoutALine) {
+  TempDir dir;
+  Put(dir, "share/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  TestNotices notices;
+  notices.local = false;
+  Watch watch(dir, {"share"}, 0s, {.notices = &notices, .interval = 2s});
+  watch.LookAt(0s);
+  EXPECT_FALSE(watch.ByNotice());
+  EXPECT_EQ(watch.watcher.Roots().at(0).polled_because, "");
+  EXPECT_EQ(notices.roots_watched, 0);
+  EXPECT_EQ(watch.watcher.NextLook(), 0s);  // S1 is due
+  EXPECT_EQ(watch.LookAt(1s).converted, 1);
+  EXPECT_EQ(watch.watcher.NextLook(), 2s);
+  Put(dir, "share/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  EXPECT_EQ(watch.LookAt(1500ms).reports, 0);
+  EXPECT_EQ(watch.LookAt(2s).waiting, 1);
+  EXPECT_EQ(watch.Lines(), "");
+
+  // Trusted where told to: the same share is then watched by notice.
+  TestNotices trusted;
+  trusted.local = false;
+  Watch trusting(dir, {"share"}, 0s, {.notices = &trusted, .use = batch::NoticeUse::kEverywhere});
+  trusting.LookAt(0s);
+  EXPECT_TRUE(trusting.ByNotice());
+}
+
+TEST(ReportWatcher, APollPassesOverWhatIsUnchangedForADayAndTheRescanLooksAtIt) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the Windows listing tells every report's time: a poll costs no status call to pass over";
+#endif
+  TempDir dir;
+  Put(dir, "share/old/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
+  std::ostringstream ignored;
+  ASSERT_EQ(batch::RunDataCommand({"--dest", dir.File("out"), dir.File("share")}, ignored, ignored, false), 0);
+  for (const char* folder : {"share/old/S1.D", "share/old"}) Age(dir.File(folder), -48h);
+  Watch watch(dir, {"share"}, 0s, {.interval = 2s, .rescan = 60s});
+  EXPECT_EQ(watch.LookAt(0s).waiting, 0);
+  watch.LookAt(2s);  // the first poll keeps the listings
+
+  // Rewritten with its old time kept, and a new data folder in the old
+  // sequence whose time is kept too: polls do not see them, the rescan does.
+  test_support::WriteBytes(dir.File("share/old/S1.D/epatemp.txt"), report_builder::TypicalReport(5));
+  Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
+  Put(dir, "share/old/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  Age(dir.File("share/old"), -48h);
+  const batch::LookCounts polled = watch.LookAt(4s);
+  EXPECT_EQ(polled.reports, 1);
+  EXPECT_EQ(polled.statuses, 0);
+  EXPECT_EQ(watch.LookAt(6s).waiting, 0);
+  EXPECT_EQ(watch.LookAt(60s).waiting, 2);
+  EXPECT_EQ(watch.LookAt(61s).converted, 2);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, dir.File("share/old/S1.D/epatemp.txt")));
+  EXPECT_EQ(watch.Lines(), "");
+}
+
+TEST(ReportWatcher, AFolderGivenTwiceOrInsideAnotherIsLookedAtOnce) {
+  TempDir dir;
+  Put(dir, "tree/a/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  Put(dir, "tree/b/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  Watch watch(dir, {"tree/a", "tree", "tree/a"}, 0s);
+  EXPECT_EQ(watch.LookAt(0s).waiting, 2);
+  EXPECT_EQ(watch.LookAt(1s).converted, 2);
+  EXPECT_EQ(watch.watcher.Watched(), 2u);
+  test_support::WriteBytes(dir.File("tree/a/S1.D/epatemp.txt"), report_builder::TypicalReport(5));
+  Age(dir.File("tree/a/S1.D/epatemp.txt"), 10s);
+  EXPECT_EQ(watch.LookAt(2s).waiting, 1);
+  EXPECT_EQ(watch.LookAt(3s).converted, 1);
+  EXPECT_EQ(watch.watcher.Roots().size(), 3u);
+  EXPECT_EQ(watch.Lines(), "");
+}
+
+// The system's own notices (inotify, ReadDirectoryChangesW) drive the same
+// looks as the tests' notices do.
+TEST(ReportWatcher, TheSystemsNoticesTellOfNewChangedAndRemovedReports) {
+  TempDir dir;
+  PutConverted(dir, {"seq/S1.D/epatemp.txt"});
+  const std::unique_ptr<batch::NoticeSource> notices = batch::MakeSystemNoticeSource();
+  Watch watch(dir, {"seq"}, 5s, {.notices = notices.get(), .interval = 2s, .use = batch::NoticeUse::kEverywhere});
+  watch.LookAt(0s);
+  ASSERT_TRUE(watch.ByNotice()) << watch.watcher.Roots().at(0).polled_because;
+  const auto look_when_told = [&](std::chrono::milliseconds when) {
+    for (int i = 0; i < 400 && !watch.watcher.NoticesPending(); ++i) std::this_thread::sleep_for(25ms);
+    // A change comes as several notices: they are all there by then.
+    std::this_thread::sleep_for(100ms);
+    return watch.LookAt(when);
+  };
+
+  // A new sequence folder, and a data folder in it with its report.
+  Put(dir, "seq/new/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  const batch::LookCounts found = look_when_told(1s);
+  EXPECT_EQ(found.waiting, 1);
+  EXPECT_EQ(found.rescans, 0);
+  EXPECT_EQ(watch.LookAt(6s).converted, 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S2.txt")), DataFileOf(dir, dir.File("seq/new/S2.D/epatemp.txt")));
+
+  // A report written again, inside a folder met after the start.
+  test_support::WriteBytes(dir.File("seq/new/S2.D/epatemp.txt"), report_builder::TypicalReport(7));
+  EXPECT_EQ(look_when_told(7s).waiting, 1);
+  EXPECT_EQ(watch.LookAt(12s).converted, 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S2.txt")), DataFileOf(dir, dir.File("seq/new/S2.D/epatemp.txt")));
+
+  // The sequence removed: its report is forgotten.
+  fs::remove_all(dir.File("seq/new"));
+  look_when_told(13s);
+  EXPECT_EQ(watch.watcher.Watched(), 1u);
+  EXPECT_TRUE(watch.ByNotice());
+  EXPECT_EQ(watch.Lines(), "");
+}
+
+// Watched by notice or polled, a watch writes what data writes: the same
+// data files and the same lines, in the same order.
+TEST(ReportWatcher, ByNoticeOrPolledWritesWhatDataWrites) {
+  TempDir dir;
+  for (const auto& [report, bytes] : batch_test::MixedTree(3, 6, 4)) Put(dir, report, bytes);
+  std::ostringstream ignored;
+  std::ostringstream data_err;
+  EXPECT_EQ(batch::RunDataCommand({"--jobs", "3", "--dest", dir.File("by-data"), dir.File("tree")}, ignored, data_err, false), 1);
+  const std::unique_ptr<batch::NoticeSource> system = batch::MakeSystemNoticeSource();
+  for (batch::NoticeSource* notices : {system.get(), static_cast<batch::NoticeSource*>(nullptr)}) {
+    fs::remove_all(dir.File("out"));
+    Watch watch(dir, {"tree"}, 0s, {.jobs = 3, .notices = notices, .interval = 2s, .use = batch::NoticeUse::kEverywhere});
+    EXPECT_EQ(watch.LookAt(0s).converted, 0);
+    EXPECT_EQ(watch.LookAt(1s).converted, 18);
+    EXPECT_EQ(watch.ByNotice(), notices != nullptr);
+    EXPECT_EQ(batch_test::Replaced(watch.Lines(), watch.out, "OUT"), batch_test::Replaced(data_err.str(), dir.File("by-data"), "OUT"));
+    EXPECT_EQ(test_support::Snapshot(watch.out), test_support::Snapshot(dir.File("by-data")));
+  }
+}
+
+// A failed conversion is tried again, with a growing pause and without
+// repeating its line, until the fault is gone; the old data file stays
+// whole meanwhile.
+TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
+  struct Case {
+    const char* fault;
+    bool possible;
+    std::function<void(const TempDir&)> make;
+    std::function<void(const TempDir&)> clear;
+    bool as_ordinary_user = false;  // looks from the fault on made with an ordinary user's rights
+  };
+  std::optional<test_support::FileSizeLimit> limit;
+  const Case cases[] = {
+      {"a full destination", test_support::FileSizeLimit::Supported(), [&](const TempDir&) { limit.emplace(64); },
+       [&](const TempDir&) { limit.reset(); }},
+      {"the destination removed", true, [](const TempDir& dir) { fs::remove_all(dir.File("out")); },
+       [](const TempDir& dir) { fs::create_directories(dir.File("out")); }},
+      {"a report that may not be read", test_support::OrdinaryFileAccess::ModesRefuse(),
+       [](const TempDir& dir) {
+         // Open to the ordinary user but for the report itself.
+         for (const char* folder : {"", "seq", "seq/S1.D", "out"}) {
+           fs::permissions(dir.File(folder), fs::perms::all, fs::perm_options::replace);
+         }
+         fs::permissions(dir.File("out/S1.txt"), fs::perms::all, fs::perm_options::replace);
+         fs::permissions(dir.File("seq/S1.D/epatemp.txt"), fs::perms::none, fs::perm_options::replace);
+       },
+       [](const TempDir& dir) {
+         fs::permissions(dir.File("seq/S1.D/epatemp.txt"), fs::perms::owner_all | fs::perms::others_read,
+                         fs::perm_options::replace);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    if (!c.possible) continue;
+    TempDir dir;
+    Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+    Watch watch(dir, {"seq"}, 0s);
+    bool ordinary = false;  // from the fault on, to its end and after
+    const auto look_at = [&](std::chrono::milliseconds when) {
+      std::optional<test_support::OrdinaryFileAccess> as_user;
+      if (ordinary) as_user.emplace();
+      return watch.LookAt(when);
+    };
+    look_at(0s);
+    EXPECT_EQ(look_at(1s).converted, 1) << c.fault;
+    const std::string old_file = test_support::ReadBytes(dir.File("out/S1.txt"));
+    test_support::WriteBytes(dir.File("seq/S1.D/epatemp.txt"), report_builder::TypicalReport(8));
+    Age(dir.File("seq/S1.D/epatemp.txt"), 10s);
+    EXPECT_EQ(look_at(2s).waiting, 1) << c.fault;
+
+    c.make(dir);
+    ordinary = c.as_ordinary_user;
+    EXPECT_EQ(look_at(3s).converted, 1) << c.fault;
+    const std::string line = watch.Lines();
+    EXPECT_EQ(line.rfind("FileError: ", 0), 0u) << c.fault << ": " << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.fault << ": " << line;
+    // Tried again after 1 s, then 2 s, 4 s: never sooner, and silent.
+    for (const auto& [when, converted] : {std::pair{3900ms, 0}, {4s, 1}, {5s, 0}, {6s, 1}, {9s, 0}, {10s, 1}}) {
+      EXPECT_EQ(look_at(when).converted, converted) << c.fault << " at " << when.count() << " ms";
+    }
+    EXPECT_EQ(watch.Lines(), "") << c.fault;
+    if (fs::exists(dir.File("out/S1.txt"))) {
+      EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), old_file) << c.fault;
+    }
+
+    // Once the fault is gone, the next try converts it, with no restart.
+    c.clear(dir);
+    EXPECT_EQ(look_at(17s).converted, 0) << c.fault;
+    EXPECT_EQ(look_at(18s).converted, 1) << c.fault;
+    EXPECT_EQ(watch.Lines(), "") << c.fault;
+    EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, dir.File("seq/S1.D/epatemp.txt")))
+        << c.fault;
+    EXPECT_EQ(look_at(100s).converted, 0) << c.fault;
+  }
+}
+
+// Another program holding the report, or the data file, open: one line that
+// says so, and the conversion once it lets go (Windows).
+TEST(ReportWatcher, AReportOrDataFileInUseIsConvertedOnceItIsFree) {
+  if (!test_support::HeldOpen::Supported()) GTEST_SKIP() << "opens do not exclude each other here";
+  TempDir dir;
+  const std::string report = dir.File("seq/S1.D/epatemp.txt");
+  const std::string data_file = dir.File("out/S1.txt");
+  Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  Watch watch(dir, {"seq"}, 0s);
+  watch.LookAt(0s);
+  const auto in_use = [](const std::string& path) {
+    return "Message: File: " + path + " is in use by another program; it is converted when it is free\n";
+  };
+  {
+    const test_support::HeldOpen held(report);
+    EXPECT_EQ(watch.LookAt(1s).converted, 1);
+    EXPECT_EQ(watch.Lines(), in_use(report));
+    EXPECT_EQ(watch.LookAt(2s).converted, 1);
+    EXPECT_EQ(watch.Lines(), "");
+  }
+  EXPECT_EQ(watch.LookAt(3s).converted, 1);
+  EXPECT_EQ(watch.Lines(), "");
+  EXPECT_EQ(test_support::ReadBytes(data_file), DataFileOf(dir, report));
+
+  test_support::WriteBytes(report, report_builder::TypicalReport(6));
+  Age(report, 10s);
+  watch.LookAt(4s);
+  {
+    const test_support::HeldOpen held(data_file);
+    EXPECT_EQ(watch.LookAt(5s).converted, 1);
+    EXPECT_EQ(watch.Lines(), in_use(data_file));
+  }
+  EXPECT_EQ(watch.LookAt(6s).converted, 1);
+  EXPECT_EQ(watch.Lines(), "");
+  EXPECT_EQ(test_support::ReadBytes(data_file), DataFileOf(dir, report));
 }
 
 }  // namespace

@@ -180,6 +180,9 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   settings.watch.folders = {dir.File("in")};
   settings.watch.interval = 20ms;
   settings.watch.settle = 0ms;
+  // Polled: a folder watched through ReadDirectoryChangesW is held open,
+  // and under wine it then stays in sight after it is removed.
+  settings.watch.notices = batch::NoticeUse::kNowhere;
   RecordedLog log;
   std::atomic<bool> stop{false};
   int status = -1;
@@ -223,7 +226,7 @@ TEST(ServiceCommand, RefusesWhatItCannotDo) {
       {{"restart"}, "corvane-convert: unknown service command restart"},
       {{"run"}, "corvane-convert: missing --dest DIR"},
       {{"run", "--dest", "out"}, "corvane-convert: no folder given"},
-      {{"run", "--dest", "out", "--interval", "0", "in"}, "corvane-convert: --interval needs a number of seconds above 0"},
+      {{"run", "--dest", "out", "--interval", "0", "in"}, "corvane-convert: --interval 0 is out of range: from 0.05 to 3600 seconds"},
       {{"run", "--dest", "out", "--jobs", "2", "in"}, "corvane-convert: unknown option --jobs"},
   };
   if (batch::service_system::HasServiceManager()) {

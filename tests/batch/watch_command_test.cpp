@@ -77,12 +77,18 @@ TEST(WatchCommand, ExitsTwoForAWrongCommandLineAndOtherwiseAsDataWithOnce) {
       {{"--dest", out, "--settle", "-1", tree}, 2},
       {{"--dest", out, "--settle", "1.", tree}, 2},
       {{"--dest", out, "--settle", "99999999", tree}, 2},
+      {{"--dest", out, "--rescan", "0.5", tree}, 2},
+      {{"--dest", out, "--notify", "--poll", tree}, 2},
       {{"--dest", out, "--jobs", "0", tree}, 2},
       {{"--dest", out, "--once=yes", tree}, 2},
       {{"--dest", out, "--once", report}, 2},  // a report is not a folder
       {{"--dest", report, "--once", tree}, 2},  // nor is a destination that is a file
       {{"--dest", out, "--once", "--settle", "0", tree}, 0},
       {{"--dest", out, "--once", "--settle", "0.25", "--interval", "1.5", tree}, 0},
+      // The ends of the ranges are taken.
+      {{"--dest", out, "--once", "--settle", "0", "--interval", "0.05", "--rescan", "86400", tree}, 0},
+      {{"--dest", out, "--once", "--settle", "0", "--interval", "3600", "--rescan", "1", "--poll", tree}, 0},
+      {{"--dest", out, "--once", "--settle", "0", "--notify", tree}, 0},
       {{"--dest", out, "--once", "--settle", "0", tree, dir.File("missing")}, 1},
   };
   for (const Case& c : cases) {
@@ -96,11 +102,32 @@ TEST(WatchCommand, ExitsTwoForAWrongCommandLineAndOtherwiseAsDataWithOnce) {
     }
   }
 
+  // A number out of range is told with the range.
+  const struct {
+    const char* option;
+    const char* value;
+    const char* range;
+  } out_of_range[] = {
+      {"--interval", "0", "from 0.05 to 3600"},
+      {"--interval", "0.049", "from 0.05 to 3600"},
+      {"--interval", "3600.001", "from 0.05 to 3600"},
+      {"--settle", "99999999", "from 0 to 3600"},
+      {"--rescan", "0.5", "from 1 to 86400"},
+      {"--rescan", "86401", "from 1 to 86400"},
+  };
+  for (const auto& c : out_of_range) {
+    EXPECT_EQ(RunWatch({"--dest", out, c.option, c.value, tree}).err,
+              std::string("corvane-convert: ") + c.option + " " + c.value + " is out of range: " + c.range +
+                  " seconds\nTry 'corvane-convert --help'.\n");
+  }
+  EXPECT_EQ(RunWatch({"--dest", out, "--interval", "soon", tree}).err,
+            "corvane-convert: --interval needs a number of seconds\nTry 'corvane-convert --help'.\n");
+
   const WatchRun help = RunWatch({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: corvane-convert watch --dest DIR [--interval SECONDS] [--settle SECONDS]", 0), 0u);
-  for (const char* option : {"--dest DIR", "--interval SECONDS", "--settle SECONDS", "--once", "--jobs N", "--  ",
-                             "--help"}) {
+  for (const char* option : {"--dest DIR", "--interval SECONDS", "--settle SECONDS", "--rescan SECONDS", "--notify",
+                             "--poll", "--once", "--jobs N", "--  ", "--help"}) {
     EXPECT_NE(help.out.find("\n  " + std::string(option)), std::string::npos) << option;
   }
 }

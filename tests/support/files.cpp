@@ -11,9 +11,14 @@
 #include "common/native_path.h"
 #include "common/raw_file.h"
 
-#if !defined(_WIN32)
-#include <csignal>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace test_support {
@@ -66,6 +71,19 @@ FileSizeLimit::FileSizeLimit(long long /*bytes*/) {}
 FileSizeLimit::~FileSizeLimit() = default;
 bool FileSizeLimit::Supported() { return false; }
 
+OrdinaryFileAccess::OrdinaryFileAccess() = default;
+OrdinaryFileAccess::~OrdinaryFileAccess() = default;
+bool OrdinaryFileAccess::ModesRefuse() { return false; }
+
+HeldOpen::HeldOpen(const std::string& path) {
+  const HANDLE handle = CreateFileW(common::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path + " open");
+  handle_ = handle;
+}
+HeldOpen::~HeldOpen() { CloseHandle(static_cast<HANDLE>(handle_)); }
+bool HeldOpen::Supported() { return true; }
+
 #else
 
 FileSizeLimit::FileSizeLimit(long long bytes) {
@@ -90,6 +108,29 @@ FileSizeLimit::~FileSizeLimit() {
 }
 
 bool FileSizeLimit::Supported() { return true; }
+
+namespace {
+constexpr unsigned kNobody = 65534;
+}  // namespace
+
+// The file system ids are the calling thread's own; leaving root's takes its
+// power to pass over a file's mode with them.
+OrdinaryFileAccess::OrdinaryFileAccess() {
+  if (::geteuid() != 0) return;
+  ::setfsgid(kNobody);
+  ::setfsuid(kNobody);
+  changed_ = true;
+}
+OrdinaryFileAccess::~OrdinaryFileAccess() {
+  if (!changed_) return;
+  ::setfsuid(0);
+  ::setfsgid(0);
+}
+bool OrdinaryFileAccess::ModesRefuse() { return true; }
+
+HeldOpen::HeldOpen(const std::string& /*path*/) {}
+HeldOpen::~HeldOpen() = default;
+bool HeldOpen::Supported() { return false; }
 
 #endif
 

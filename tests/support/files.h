@@ -40,6 +40,38 @@ class FileSizeLimit {
   void (*previous_handler_)(int) = nullptr;
 };
 
+// While it lives, the calling thread's file access is checked as an ordinary
+// user's (nobody) when the tests run as root, so that a file's mode refuses
+// reads and writes to root too (Linux). Elsewhere it does nothing: the
+// user's own rights are checked anyway, or (Windows) modes are not rights.
+class OrdinaryFileAccess {
+ public:
+  OrdinaryFileAccess();
+  ~OrdinaryFileAccess();
+  OrdinaryFileAccess(const OrdinaryFileAccess&) = delete;
+  OrdinaryFileAccess& operator=(const OrdinaryFileAccess&) = delete;
+  // Whether a file whose mode grants nothing is refused (false on Windows).
+  static bool ModesRefuse();
+
+ private:
+  bool changed_ = false;
+};
+
+// While it lives, the file `path` is open in this process without sharing:
+// another open of it fails as in use (Windows). Supported() is false, and it
+// does nothing, where opens do not exclude each other (POSIX).
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::string& path);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  static bool Supported();
+
+ private:
+  void* handle_ = nullptr;
+};
+
 // Sets the C library's locale to a comma-decimal one for the scope (the
 // previous locale comes back after). Available() is false when the machine
 // has none.

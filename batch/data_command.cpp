@@ -4,6 +4,7 @@
 
 #include "batch/arguments.h"
 #include "batch/conversion_log.h"
+#include "batch/conversion_options.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/destination.h"
 #include "batch/jobs.h"
@@ -56,22 +57,20 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitOk;
   }
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
-  unsigned jobs = 0;
-  if (const std::string problem = JobsFrom(parsed, jobs); !problem.empty()) return UsageError(err, problem);
-  const auto dest = parsed.values.find("--dest");
-  if (dest == parsed.values.end()) return UsageError(err, "missing --dest DIR");
-  const std::string& destination = dest->second;
+  ConversionOptions options;
+  if (const std::string problem = ReadConversionOptions(parsed, options); !problem.empty()) {
+    return UsageError(err, problem);
+  }
+  const std::string& destination = options.destination;
   const std::vector<std::string>& paths = parsed.positional;
   if (paths.empty()) return UsageError(err, "no report or folder given");
 
   if (!PrepareDestination(destination, err)) return kExitUsage;
 
   Progress progress_lines(err, progress);
-  ConversionPipeline pipeline(DestinationPrefix(destination), jobs, err, progress_lines);
+  ConversionPipeline pipeline(DestinationPrefix(destination), options.jobs, err, progress_lines);
   std::optional<ConversionLog> log;
-  if (const auto given = parsed.values.find("--log"); given != parsed.values.end()) {
-    OpenLog(log, pipeline.FullPath(given->second), pipeline);
-  }
+  if (!options.log.empty()) OpenLog(log, options.log, pipeline);
   const bool changed_only = parsed.flags.count("--changed") != 0;
   // A stop request, or a destination that went away, ends the search; what
   // is in hand is finished.

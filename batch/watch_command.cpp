@@ -10,6 +10,7 @@
 
 #include "batch/arguments.h"
 #include "batch/conversion_log.h"
+#include "batch/conversion_options.h"
 #include "batch/conversion_pipeline.h"
 #include "batch/destination.h"
 #include "batch/jobs.h"
@@ -19,7 +20,6 @@
 #include "batch/status_line.h"
 #include "batch/usage.h"
 #include "batch/watch_clock.h"
-#include "common/full_path.h"
 #include "common/native_path.h"
 #include "common/stop_request.h"
 
@@ -177,10 +177,11 @@ std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
   const bool poll = parsed.flags.count("--poll") != 0;
   if (notify && poll) return "--notify and --poll exclude each other";
   options.notices = poll ? NoticeUse::kNowhere : notify ? NoticeUse::kEverywhere : NoticeUse::kLocalDisks;
-  if (const std::string problem = JobsFrom(parsed, options.jobs); !problem.empty()) return problem;
-  const auto dest = parsed.values.find("--dest");
-  if (dest == parsed.values.end()) return "missing --dest DIR";
-  options.destination = dest->second;
+  ConversionOptions shared;
+  if (const std::string problem = ReadConversionOptions(parsed, shared); !problem.empty()) return problem;
+  options.destination = shared.destination;
+  options.jobs = shared.jobs;
+  options.log = shared.log;
   options.folders = parsed.positional;
   if (options.folders.empty()) return "no folder given";
   for (const std::string& folder : options.folders) {
@@ -193,9 +194,6 @@ std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
     }
   }
   options.once = parsed.flags.count("--once") != 0;
-  if (const auto log = parsed.values.find("--log"); log != parsed.values.end()) {
-    options.log = common::FullPaths().Of(log->second);
-  }
   return {};
 }
 

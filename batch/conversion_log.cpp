@@ -139,6 +139,10 @@ std::string ConversionLogLine(const ConversionLogEntry& entry, const ConversionL
 
   AppendPlain(line, "outcome", OutcomeWord(entry.outcome));
   line += ',';
+  if (!entry.watched.empty()) {
+    AppendPlain(line, "watched", entry.watched);
+    line += ',';
+  }
   AppendNotices(line, entry.notices);
   line += "}\n";
   return line;

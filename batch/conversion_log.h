@@ -13,13 +13,15 @@
 // - time: when the line was written, UTC, to the millisecond.
 // - host, account, version: the computer, the account the program runs as,
 //   and the program's version.
-// - report: the report's path as the notice lines name it; its size in
+// - report: the report's path (the batch gives it from the root); its size in
 //   bytes, its last change (UTC, to the nanosecond the system keeps) and the
 //   SHA-256 of its bytes, each null when the report could not be read.
 // - data_file: the data file this conversion wrote, with the SHA-256 of its
 //   bytes; null when it wrote none (an older data file of that name, if
 //   any, is then unchanged).
 // - outcome: "written", "not valid", "ended early", "in use" or "failed".
+// - watched (watch and the service only, after outcome): how the folder the
+//   report lies in was watched, "by notice" or "polled".
 // - notices: every notice line the conversion printed, as printed
 //   ("Message: File: /x/A.D/epatemp.txt not valid"), without line end.
 //
@@ -63,6 +65,7 @@ struct ConversionLogEntry {
   std::optional<std::string> report_sha256;  // 64 lower-case hex digits
   std::optional<DataFile> data_file;         // none when none was written
   data_conv::ReportOutcome outcome = data_conv::ReportOutcome::kWritten;
+  std::string watched;               // for watch: "by notice" or "polled"; empty otherwise
   std::vector<std::string> notices;  // each line as printed, without line end
 };
 

@@ -412,6 +412,7 @@ std::string ConversionPipeline::Log(const Item& item, const ReportResult& result
     entry.data_file = ConversionLogEntry::DataFile{FullPath(result.data_file), item.data_sha256};
   }
   entry.outcome = result.outcome;
+  entry.watched = result.watched;
   for (std::size_t start = 0; start < result.lines.size();) {
     const std::size_t end = std::min(result.lines.find('\n', start), result.lines.size());
     if (end > start) entry.notices.push_back(result.lines.substr(start, end - start));
@@ -435,7 +436,7 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
       text += item.message_lines;
       continue;
     }
-    ReportResult result{item.path, item.data_file, item.outcome, std::move(item.message_lines), item.messages};
+    ReportResult result{item.path, item.data_file, item.outcome, std::move(item.message_lines), item.messages, {}};
     if (on_result_) on_result_(result);
     ++totals_.reports;
     if (data_conv::WroteDataFile(result.outcome)) ++totals_.data_files_written;

@@ -65,6 +65,9 @@ struct ReportResult {
   // The message lines it gives, and how many; the handler may change both.
   std::string lines;
   long long messages = 0;
+  // How the folder it lies in is watched ("by notice", "polled"), where the
+  // handler tells: the conversion log keeps it.
+  std::string watched;
 };
 
 struct PipelineOptions {

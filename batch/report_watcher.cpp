@@ -519,6 +519,7 @@ void ReportWatcher::Convert(const std::string& path, LookCounts& counts) {
 void ReportWatcher::HandleResult(ReportResult& result) {
   const std::size_t index = RootOf(result.path);
   Root& root = roots_[index];
+  result.watched = root.by_notice ? "by notice" : "polled";
   const auto found = root.reports.find(KeyOf(root, result.path));
   if (found == root.reports.end()) return;
   if (data_conv::WroteDataFile(result.outcome)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "batch/data_command.h"
+#include "batch/watch_command.h"
 #include "common/json_text.h"
 #include "common/sha256.h"
 #include "platform/console/console_backend.h"
@@ -468,6 +470,27 @@ TEST(ConversionLogOfARun, TellsWhichReportBecameWhichDataFile) {
   EXPECT_NE(lines[3].find("\"size\":null,\"mtime\":null,\"sha256\":null},\"data_file\":null,\"outcome\":\"failed\""),
             std::string::npos)
       << lines[3];
+}
+
+}  // namespace
+
+namespace {
+
+// A watch's lines say how the folder was watched.
+TEST(ConversionLogOfARun, AWatchTellsHowItsFolderWasWatched) {
+  test_support::TempDir dir;
+  batch_test::Put(dir, "seq/A.D/epatemp.txt", report_builder::TypicalReport(2));
+  std::filesystem::last_write_time(dir.File("seq/A.D/epatemp.txt"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(batch::RunWatchCommand({"--once", "--settle", "0", "--log", dir.File("log.jsonl"), "--dest",
+                                    dir.File("out"), dir.File("seq")},
+                                   out, err, false),
+            0)
+      << err.str();
+  const std::string log = test_support::ReadBytes(dir.File("log.jsonl"));
+  EXPECT_NE(log.find("\"outcome\":\"written\",\"watched\":\"polled\",\"notices\":[]}\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -18,10 +18,12 @@ namespace {
 
 constexpr const char* kServiceHelp =
     "Usage: corvane-convert service install --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
-    "                                       [--log FILE] [--account DOMAIN\\NAME] [--] FOLDER...\n"
+    "                                       [--rescan SECONDS] [--notify | --poll] [--log FILE]\n"
+    "                                       [--account DOMAIN\\NAME] [--] FOLDER...\n"
     "       corvane-convert service remove | start | stop | status\n"
     "       corvane-convert service run --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
-    "                                   [--log FILE] [--] FOLDER...\n"
+    "                                   [--rescan SECONDS] [--notify | --poll] [--log FILE]\n"
+    "                                   [--] FOLDER...\n"
     "\n"
     "On Windows, install makes the watch of the folders into DIR a Windows service,\n"
     "CorvaneConvert, that starts at boot with nobody logged on and runs the loop of\n"
@@ -53,7 +55,11 @@ constexpr const char* kServiceHelp =
     "Options:\n"
     "  --dest DIR           the folder the data files are written into; made, with\n"
     "                       its parents, when the service starts (or once it can be)\n"
-    "  --interval SECONDS   the time between two looks (default 2)\n"
+    "  --interval SECONDS   the time between two looks at a folder not watched\n"
+    "                       through change notices (default 2)\n"
+    "  --rescan SECONDS     the time between two full looks (default 600)\n"
+    "  --notify, --poll     change notices for shares too, or for no folder (see\n"
+    "                       watch --help)\n"
     "  --settle SECONDS     how long a report must stay unchanged before it is\n"
     "                       converted (default 5)\n"
     "  --log FILE           the conversion log (default for an installed service:\n"
@@ -67,16 +73,27 @@ constexpr const char* kServiceHelp =
 
 constexpr const char* kSeconds = "a number of seconds";
 
+// The flags of watch that the service passes on.
+constexpr const char* kWatchFlags[] = {"--notify", "--poll"};
+
 Arguments ParseServiceArguments(const std::vector<std::string>& args, bool install) {
   if (install) {
-    return ParseArguments(args, {{"--dest", "a folder"},
-                                 {"--interval", kSeconds},
-                                 {"--settle", kSeconds},
-                                 {"--log", "a file"},
-                                 {"--account", "an account (DOMAIN\\NAME)"}});
+    return ParseArguments(args,
+                          {{"--dest", "a folder"},
+                           {"--interval", kSeconds},
+                           {"--settle", kSeconds},
+                           {"--rescan", kSeconds},
+                           {"--log", "a file"},
+                           {"--account", "an account (DOMAIN\\NAME)"}},
+                          {kWatchFlags[0], kWatchFlags[1]});
   }
-  return ParseArguments(
-      args, {{"--dest", "a folder"}, {"--interval", kSeconds}, {"--settle", kSeconds}, {"--log", "a file"}});
+  return ParseArguments(args,
+                        {{"--dest", "a folder"},
+                         {"--interval", kSeconds},
+                         {"--settle", kSeconds},
+                         {"--rescan", kSeconds},
+                         {"--log", "a file"}},
+                        {kWatchFlags[0], kWatchFlags[1]});
 }
 
 std::string Absolute(const std::string& path) {
@@ -118,10 +135,13 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
   // What the service's command line holds: only the options given, so that
   // it reads as the user wrote it, and every path from the root.
   std::vector<std::string> run = {"service", "run", "--dest", watch.destination};
-  for (const char* option : {"--interval", "--settle"}) {
+  for (const char* option : {"--interval", "--settle", "--rescan"}) {
     if (const auto given = parsed.values.find(option); given != parsed.values.end()) {
       run.insert(run.end(), {option, given->second});
     }
+  }
+  for (const char* flag : kWatchFlags) {
+    if (parsed.flags.count(flag) != 0) run.emplace_back(flag);
   }
   if (!log.empty()) run.insert(run.end(), {"--log", log});
   run.push_back("--");

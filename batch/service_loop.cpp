@@ -31,9 +31,15 @@ std::string Seconds(std::chrono::milliseconds duration) {
 std::string StartText(const WatchOptions& watch) {
   std::string folders;
   for (const std::string& folder : watch.folders) folders += (folders.empty() ? "" : ", ") + folder;
+  const std::string how = watch.notices == NoticeUse::kNowhere
+                              ? ", looking every " + Seconds(watch.interval)
+                              : ", by change notices where " +
+                                    std::string(watch.notices == NoticeUse::kEverywhere ? "it can"
+                                                                                        : "folders are on a local disk") +
+                                    " and looking every " + Seconds(watch.interval) + " elsewhere";
   return "corvane-convert " CORVANE_VERSION " started: converts the reports under " + folders + " into " +
-         watch.destination + ", looking every " + Seconds(watch.interval) + " for reports unchanged for " +
-         Seconds(watch.settle);
+         watch.destination + how + ", with a full look every " + Seconds(watch.rescan) +
+         ", for reports unchanged for " + Seconds(watch.settle);
 }
 
 std::string WithoutLineEnd(std::string line) {

@@ -235,6 +235,23 @@ TEST(Cli, WatchOnceTakesFoldersAsGivenAndNamesDataFilesFromTheFullPath) {
 
 // Waits for `child` for at most ten seconds; its exit status, or -1 when it
 // did not exit normally or in time (it is then killed).
+// Ends a program a test started, should the test end before it did: an
+// orphan would hold the test runner's output open.
+class Reaped {
+ public:
+  explicit Reaped(pid_t child) : child_(child) {}
+  ~Reaped() {
+    if (waitpid(child_, nullptr, WNOHANG) != 0) return;
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  Reaped(const Reaped&) = delete;
+  Reaped& operator=(const Reaped&) = delete;
+
+ private:
+  pid_t child_;
+};
+
 int ExitStatus(pid_t child) {
   for (int waited_ms = 0; waited_ms < 10000; waited_ms += 10) {
     int status = 0;
@@ -328,6 +345,7 @@ TEST(Cli, AWatchByNoticeOrPolledConvertsWhatComesAsDataDoes) {
     };
     const pid_t child = Start({kCli, "watch", mode, "--interval", "0.2", "--settle", "0.3", "--dest", out, dir.File("tree")}, err);
     ASSERT_GT(child, 0);
+    const Reaped reaped(child);
     data_of_tree();
     ASSERT_TRUE(converted_as_data()) << mode;
     // A new run folder, last in path order, whose data folders share names
@@ -362,6 +380,7 @@ TEST(Cli, ServiceRunWritesItsEntriesForTheJournalAndStopsOnSigterm) {
     _exit(127);
   }
   ASSERT_GT(child, 0);
+  const Reaped reaped(child);
   ASSERT_TRUE(WaitUntilItCatches(child, SIGTERM));
   Put(dir, "in/A.D/epatemp.txt", report_builder::TypicalReport(3));
   Put(dir, "in/B.D/epatemp.txt", "not a report\n");
@@ -373,7 +392,9 @@ TEST(Cli, ServiceRunWritesItsEntriesForTheJournalAndStopsOnSigterm) {
   EXPECT_TRUE(fs::exists(dir.File("out/A.txt")));
   EXPECT_EQ(test_support::ReadBytes(log),
             "<6>corvane-convert " + std::string(CORVANE_VERSION) + " started: converts the reports under " +
-                dir.File("in") + " into " + dir.File("out") + ", looking every 0.05 s for reports unchanged for 0 s\n" +
+                dir.File("in") + " into " + dir.File("out") +
+                ", by change notices where folders are on a local disk and looking every 0.05 s elsewhere, with a "
+                "full look every 600 s, for reports unchanged for 0 s\n" +
                 "<4>Message: File: " + dir.File("in/B.D/epatemp.txt") + " not valid\n" +
                 "<6>corvane-convert stopped\n");
 }
@@ -395,6 +416,7 @@ TEST(Cli, AWatchThatRunsOutOfWatchedFoldersPollsAndSaysSo) {
                              "--interval", "0.2", "--settle", "0.2", "--dest", dir.File("out"), dir.File("in")},
                             err);
   ASSERT_GT(child, 0);
+  const Reaped reaped(child);
   for (int waited_ms = 0; waited_ms < 10000 && test_support::Snapshot(dir.File("out")).size() < 3; waited_ms += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

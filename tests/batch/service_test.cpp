@@ -208,7 +208,8 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   EXPECT_EQ(entries.front().first, EntryKind::kStarted);
   EXPECT_EQ(entries.front().second, "corvane-convert " CORVANE_VERSION " started: converts the reports under " +
                                         dir.File("in") + " into " + dir.File("share/out") +
-                                        ", looking every 0.02 s for reports unchanged for 0 s");
+                                        ", looking every 0.02 s, with a full look every 600 s, for reports "
+                                        "unchanged for 0 s");
   EXPECT_EQ(entries.back(), std::make_pair(EntryKind::kStopped, std::string("corvane-convert stopped")));
   // Each loss is told once.
   int lost = 0;

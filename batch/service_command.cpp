@@ -10,6 +10,7 @@
 #include "batch/usage.h"
 #include "batch/watch_command.h"
 #include "common/native_path.h"
+#include "common/raw_file.h"
 #include "common/stop_request.h"
 
 namespace batch {
@@ -117,6 +118,16 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
   if (const std::string problem = ReadWatchOptions(parsed, watch); !problem.empty()) return UsageError(err, problem);
   const auto given_log = parsed.values.find("--log");
   std::string log = given_log != parsed.values.end() ? given_log->second : service_system::DefaultConversionLog();
+  if (given_log == parsed.values.end() && !log.empty()) {
+    // The log never makes its folder (a mistyped one is told, not made): the
+    // default one is made here, where the machine's programs keep their data.
+    const std::string folder = log.substr(0, log.find_last_of("\\/"));
+    if (!common::raw_file::MakeFolders(folder)) {
+      err << "corvane-convert: cannot make the folder of the conversion log " << folder << ": "
+          << common::raw_file::LastErrorText() << '\n';
+      return kExitNotices;
+    }
+  }
   std::vector<std::string*> paths = {&watch.destination, &log};
   for (std::string& folder : watch.folders) paths.push_back(&folder);
   for (std::string* path : paths) {

@@ -439,6 +439,17 @@ printf 'not a report\n' >"$watched/S2.D/epatemp.txt"
 wait_for test -f "$service_out/S1.txt" || fail "the service did not convert the report"
 wait_for test -f "$service_out/S2.txt" || fail "the service did not convert the report that is not valid"
 cmp "$service_out/S1.txt" tests/fixtures/reports/expected/A0309001.txt || fail "the service wrote other bytes"
+# Its conversion log, under ProgramData by default: a line for each report,
+# with the hashes of the files as they are.
+service_log="$drive_c/ProgramData/CorvaneConvert/conversions.jsonl"
+wait_for grep -q 'S2.D' "$service_log" 2>/dev/null || fail "no conversion log lines: $(cat "$service_log" 2>&1)"
+s1_line=$(grep 'S1.D' "$service_log" | tail -1)
+for expected in "\"sha256\":\"$(sha256sum <"$watched/S1.D/epatemp.txt" | cut -c1-64)\"" \
+  "\"sha256\":\"$(sha256sum <"$service_out/S1.txt" | cut -c1-64)\"" '"outcome":"written"' \
+  '"account":"'; do
+  grep -qiF "$expected" <<<"$s1_line" || fail "the log line for S1 lacks $expected: $s1_line"
+done
+grep 'S2.D' "$service_log" | grep -q '"outcome":"not valid"' || fail "the log line for S2: $(grep S2.D "$service_log")"
 mkdir -p "$scratch/service/later"
 # As the eventlog channel shows a path: its backslashes doubled.
 logged() { winpath "$1" | sed 's/\\/\\\\/g'; }

@@ -410,7 +410,7 @@ for file in "$installed/bin/CorvaneConvert.exe" "$installed/bin/corvane-convert.
   [ -f "$file" ] || fail "not installed: $file"
 done
 grep -q 'corvane-convert service install' "$installed/bin/corvane-convert.txt" || fail "the manual is not the manual"
-strings -el "$menu_folder/CorvaneConvert.lnk" | grep -q 'CorvaneConvert.exe' ||
+grep -q 'CorvaneConvert.exe' <<<"$(strings -el "$menu_folder/CorvaneConvert.lnk")" ||
   fail "the Start-menu entry does not start CorvaneConvert.exe"
 entry=$("$wine" reg query "$uninstall_key" 2>/dev/null | tr -d '\r')
 grep -q 'DisplayName.*CorvaneConvert' <<<"$entry" || fail "no uninstall entry: $entry"
@@ -432,7 +432,7 @@ report=tests/fixtures/reports/0309A/A0309001.D/epatemp.txt
 mkdir -p "$watched/S1.D" "$watched/S2.D"
 head -c 400 "$report" >"$watched/S1.D/epatemp.txt"
 sleep 0.6
-tail -c +401 "$report" | head -c 400 >>"$watched/S1.D/epatemp.txt"
+dd if="$report" bs=400 skip=1 count=1 status=none >>"$watched/S1.D/epatemp.txt"
 sleep 0.6
 tail -c +801 "$report" >>"$watched/S1.D/epatemp.txt"
 printf 'not a report\n' >"$watched/S2.D/epatemp.txt"

@@ -74,7 +74,10 @@ convert() {  # TREE OUT [options...] -> runs the converter on the tree
 "$maker" "$work/flat" "$reports" 8261
 # A month run again in a later year with other samples: its data files are
 # written twice in a run, and the later report's must be the one left.
-first_month=$(find "$work/deep" -mindepth 2 -maxdepth 2 -type d | sort | head -1)
+# (Lists are read whole: `| head` would end sort early with SIGPIPE, which
+# pipefail turns into a silent exit.)
+mapfile -t months < <(find "$work/deep" -mindepth 2 -maxdepth 2 -type d | sort)
+first_month=${months[0]}
 mkdir -p "$work/deep/2099"
 cp -r "$first_month" "$work/deep/2099/"
 find "$work/deep/2099" -name epatemp.txt -exec sed -i 's/^  Sample    : /  Sample    : again /' {} +
@@ -162,7 +165,7 @@ compare "data --changed after the mid-run cut" "$work/check-mid-run/mid" "$expec
 
 # watch --once on the copy cut mid-run, with a data file emptied and one cut
 # short as an earlier version or a cut elsewhere could have left them.
-victims=($(find "$work/check-mid-run-2/mid" -type f | sort | head -2))
+mapfile -t victims < <(find "$work/check-mid-run-2/mid" -type f | sort)
 : > "${victims[0]}"
 head -c 100 "${victims[1]}" > "$work/short" && cat "$work/short" > "${victims[1]}"
 "${converter[@]}" watch --once --settle 0 --dest "$(native "$work/check-mid-run-2/mid")" "$(native "$work/flat")" \

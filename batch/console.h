@@ -5,6 +5,7 @@
 // Elsewhere the streams are left as they are.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <streambuf>
 
@@ -18,13 +19,18 @@ class ConsoleStreams {
   ConsoleStreams(const ConsoleStreams&) = delete;
   ConsoleStreams& operator=(const ConsoleStreams&) = delete;
 
-#if defined(_WIN32)
  private:
+  // The console's buffers and the ones they replaced (Windows only).
   std::unique_ptr<std::streambuf> out_;
   std::unique_ptr<std::streambuf> err_;
   std::streambuf* previous_out_ = nullptr;
   std::streambuf* previous_err_ = nullptr;
-#endif
 };
+
+// Whether standard error is a terminal (a console on Windows).
+bool StderrIsTerminal();
+
+// The columns of the terminal on standard error; 80 when it cannot be told.
+std::size_t StderrColumns();
 
 }  // namespace batch

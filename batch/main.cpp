@@ -10,7 +10,6 @@
 #include "batch/console.h"
 #include "batch/data_command.h"
 #include "batch/library_command.h"
-#include "batch/progress.h"
 #include "batch/service_command.h"
 #include "batch/usage.h"
 #include "batch/watch_command.h"

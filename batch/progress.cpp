@@ -2,23 +2,9 @@
 
 #include "platform/console/printed_text.h"
 
-#include <cstdio>
 #include <string>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace batch {
-
-bool StderrIsTerminal() {
-#if defined(_WIN32)
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(fileno(stderr)) != 0;
-#endif
-}
 
 std::string Progress::Line(long long position, const std::string& path) const {
   if (!enabled_) return {};

@@ -7,8 +7,6 @@
 
 namespace batch {
 
-bool StderrIsTerminal();
-
 class Progress {
  public:
   Progress(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}

@@ -1,9 +1,5 @@
 #include "batch/status_line.h"
 
-#if !defined(_WIN32)
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace batch {
 
@@ -82,14 +78,6 @@ std::string EndThatFits(const std::string& text, std::size_t room) {
   std::size_t start = text.size() - (room > 3 ? room - 3 : 0);
   while (start < text.size() && ContinuesSequence(text[start])) ++start;
   return "..." + text.substr(start);
-}
-
-std::size_t StderrColumns() {
-#if !defined(_WIN32)
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-#endif
-  return 80;
 }
 
 }  // namespace batch

@@ -56,9 +56,6 @@ class StatusLine {
   std::ostream lines_{&buffer_};
 };
 
-// The columns of the terminal on standard error; 80 when it cannot be told.
-std::size_t StderrColumns();
-
 // `text` if it has at most `room` bytes, else "..." and as much of its end
 // as fits, never part of a UTF-8 sequence.
 std::string EndThatFits(const std::string& text, std::size_t room);

@@ -15,6 +15,7 @@
 #include "batch/destination.h"
 #include "batch/jobs.h"
 #include "batch/notice_source.h"
+#include "batch/console.h"
 #include "batch/progress.h"
 #include "batch/report_watcher.h"
 #include "batch/status_line.h"

@@ -1,17 +1,15 @@
 #include "batch/console.h"
 
+#include <windows.h>
+
+#include <cstdio>
+#include <io.h>
 #include <iostream>
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h>
-
 #include "common/native_path.h"
-#endif
 
 namespace batch {
-
-#if defined(_WIN32)
 
 namespace {
 
@@ -85,11 +83,8 @@ ConsoleStreams::~ConsoleStreams() {
   if (err_) std::cerr.rdbuf(previous_err_);
 }
 
-#else
+bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
-ConsoleStreams::ConsoleStreams() = default;
-ConsoleStreams::~ConsoleStreams() = default;
-
-#endif
+std::size_t StderrColumns() { return 80; }
 
 }  // namespace batch

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Peak resident memory of one `corvane-convert data` call over N small
-# reports, for several N: the peak must not grow with the number of reports.
+# reports, for several N: beyond a fixed part, the peak may grow only by what
+# the run keeps per data file written (its identity and the report it came
+# from, for the line that tells a replaced data file), at most 400 bytes each.
 #
 #   bench/batch_memory.sh [N...]        (default: 1000 10000 100000)
 #
@@ -9,7 +11,8 @@
 # the release build of the command over the tree's root under
 # /usr/bin/time -v, checks that it exits 0 without a message and wrote N data
 # files, and prints the peak resident set. It fails when the peak at the
-# largest N is more than 10 % (and 1 MiB) above the peak at the smallest.
+# largest N is more than 400 bytes per additional report (and 1 MiB) above
+# the peak at the smallest.
 # Generated trees are kept under build/batch-memory/ for the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,7 +55,9 @@ make_tree() {
 
 printf '%8s  %10s  %14s  %9s\n' reports converted "peak RSS KiB" seconds
 first_peak=""
+first_count=""
 last_peak=""
+last_count=""
 for count in "${counts[@]}"; do
   tree=$(make_tree "$count")
   out="$build/out"
@@ -69,14 +74,16 @@ for count in "${counts[@]}"; do
     head -n 5 "$build/stderr.txt" >&2
     exit 1
   fi
-  [ -n "$first_peak" ] || first_peak=$peak
+  [ -n "$first_peak" ] || { first_peak=$peak; first_count=$count; }
   last_peak=$peak
+  last_count=$count
 done
 rm -rf "$build/out"
 
-limit=$(( first_peak + (first_peak / 10 > 1024 ? first_peak / 10 : 1024) ))
+growth=$(( (last_count - first_count) * 400 / 1024 ))
+limit=$(( first_peak + (growth > 1024 ? growth : 1024) ))
 if [ "$last_peak" -gt "$limit" ]; then
-  echo "batch_memory: peak resident memory grew from $first_peak KiB to $last_peak KiB" >&2
+  echo "batch_memory: peak resident memory grew from $first_peak KiB to $last_peak KiB (limit $limit KiB)" >&2
   exit 1
 fi
-echo "batch_memory: the peak stays within $limit KiB"
+echo "batch_memory: the peak stays within $limit KiB ($(( (last_peak - first_peak) * 1024 / (last_count - first_count > 0 ? last_count - first_count : 1) )) bytes per additional report)"

@@ -5,7 +5,7 @@
 // case) to its end, and writes the first 4 KiB of each (a data file is
 // smaller, 2.6 KB on average) into DEST under the name the conversion gives
 // it (the data folder's, without its extension, and ".txt"), as durably as
-// the conversion does: into an unnamed file, and for each group of 256 files
+// the conversion does: into an unnamed file, and for each group of 512 files
 // one flush of the file system, then a link to give each its name (a name
 // already taken, by a report written earlier in the run, through a temporary
 // name and a rename), then one flush of DEST. It parses nothing, sorts

@@ -100,24 +100,38 @@ std::size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// A watcher over ROOT/tree converting into ROOT/out on one thread, its
+// lines kept in `lines`.
+struct TreeWatch {
+  TreeWatch(const fs::path& root, batch::WatchSettings settings, batch::NoticeSource* notices = nullptr)
+      : pipeline((root / "out").string() + "/", 1, lines, progress, batch::ReportWatcher::kPipelineOptions),
+        watcher(Over(root, std::move(settings)), pipeline, clock, [] { return false; }, notices) {}
+
+  static batch::WatchSettings Over(const fs::path& root, batch::WatchSettings settings) {
+    settings.folders = {(root / "tree").string()};
+    settings.destination = (root / "out").string() + "/";
+    return settings;
+  }
+
+  std::ostringstream lines;
+  batch::Progress progress{lines, false};
+  batch::SteadyWatchClock clock;
+  batch::ConversionPipeline pipeline;
+  batch::ReportWatcher watcher;
+};
+
 // range(0) reports; range(1) 0 for a poll, 1 for a rescan.
 void BM_LookOverUnchangedReports(benchmark::State& state) {
   const long count = static_cast<long>(state.range(0));
   const bool rescan = state.range(1) != 0;
   const fs::path root = TreeOf(count);
   const std::size_t heap_before = HeapInUse();
-  std::ostringstream lines;
-  batch::Progress progress(lines, false);
-  batch::SteadyWatchClock clock;
-  batch::ConversionPipeline pipeline((root / "out").string() + "/", 1, lines, progress,
-                                     batch::ReportWatcher::kPipelineOptions);
   batch::WatchSettings settings;
-  settings.folders = {(root / "tree").string()};
-  settings.destination = (root / "out").string() + "/";
   settings.settle = std::chrono::milliseconds(0);
   settings.interval = std::chrono::milliseconds(0);
   settings.rescan = rescan ? std::chrono::milliseconds(0) : std::chrono::hours(1);
-  batch::ReportWatcher watcher(settings, pipeline, clock, [] { return false; });
+  TreeWatch watch(root, settings);
+  batch::ReportWatcher& watcher = watch.watcher;
   const batch::LookCounts start = watcher.Look();
   if (start.waiting != 0 || watcher.Watched() != static_cast<std::size_t>(count)) {
     state.SkipWithError("the tree is not converted");
@@ -146,7 +160,7 @@ void BM_LookOverUnchangedReports(benchmark::State& state) {
   state.counters["read_calls"] = static_cast<double>(read_calls) / looked_at;
   state.counters["converted"] = static_cast<double>(converted);
   state.counters["heap_bytes"] = heap / static_cast<double>(count);
-  if (!lines.str().empty()) state.SkipWithError(lines.str().c_str());
+  if (!watch.lines.str().empty()) state.SkipWithError(watch.lines.str().c_str());
 }
 BENCHMARK(BM_LookOverUnchangedReports)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
@@ -162,25 +176,18 @@ void BM_FirstLookWithNotices(benchmark::State& state) {
   const fs::path root = TreeOf(count);
   for (auto _ : state) {
     const std::size_t heap_before = HeapInUse();
-    std::ostringstream lines;
-    batch::Progress progress(lines, false);
-    batch::SteadyWatchClock clock;
-    batch::ConversionPipeline pipeline((root / "out").string() + "/", 1, lines, progress,
-                                       batch::ReportWatcher::kPipelineOptions);
     const std::unique_ptr<batch::NoticeSource> notices = batch::MakeSystemNoticeSource();
     batch::WatchSettings settings;
-    settings.folders = {(root / "tree").string()};
-    settings.destination = (root / "out").string() + "/";
     settings.notices = batch::NoticeUse::kEverywhere;
-    batch::ReportWatcher watcher(settings, pipeline, clock, [] { return false; }, notices.get());
-    watcher.Look();
-    const std::vector<batch::RootState> roots = watcher.Roots();
+    TreeWatch watch(root, settings, notices.get());
+    watch.watcher.Look();
+    const std::vector<batch::RootState> roots = watch.watcher.Roots();
     if (roots.empty() || !roots.front().by_notice) {
       state.SkipWithError(("not watched by notice: " + (roots.empty() ? "" : roots.front().polled_because)).c_str());
       return;
     }
     state.counters["heap_bytes"] = static_cast<double>(HeapInUse() - heap_before) / static_cast<double>(count);
-    if (!lines.str().empty()) state.SkipWithError(lines.str().c_str());
+    if (!watch.lines.str().empty()) state.SkipWithError(watch.lines.str().c_str());
   }
 }
 BENCHMARK(BM_FirstLookWithNotices)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -190,24 +197,17 @@ BENCHMARK(BM_FirstLookWithNotices)->Arg(100000)->Iterations(1)->Unit(benchmark::
 void BM_RescanWithNotices(benchmark::State& state) {
   const long count = static_cast<long>(state.range(0));
   const fs::path root = TreeOf(count);
-  std::ostringstream lines;
-  batch::Progress progress(lines, false);
-  batch::SteadyWatchClock clock;
-  batch::ConversionPipeline pipeline((root / "out").string() + "/", 1, lines, progress,
-                                     batch::ReportWatcher::kPipelineOptions);
   const std::unique_ptr<batch::NoticeSource> notices = batch::MakeSystemNoticeSource();
   batch::WatchSettings settings;
-  settings.folders = {(root / "tree").string()};
-  settings.destination = (root / "out").string() + "/";
   settings.rescan = std::chrono::milliseconds(0);
   settings.notices = batch::NoticeUse::kEverywhere;
-  batch::ReportWatcher watcher(settings, pipeline, clock, [] { return false; }, notices.get());
-  watcher.Look();
+  TreeWatch watch(root, settings, notices.get());
+  watch.watcher.Look();
   for (auto _ : state) {
-    const batch::LookCounts counts = watcher.Look();
-    if (counts.rescans != 1 || !watcher.Roots().front().by_notice) state.SkipWithError("not a rescan by notice");
+    const batch::LookCounts counts = watch.watcher.Look();
+    if (counts.rescans != 1 || !watch.watcher.Roots().front().by_notice) state.SkipWithError("not a rescan by notice");
   }
-  if (!lines.str().empty()) state.SkipWithError(lines.str().c_str());
+  if (!watch.lines.str().empty()) state.SkipWithError(watch.lines.str().c_str());
 }
 BENCHMARK(BM_RescanWithNotices)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

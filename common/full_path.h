@@ -16,6 +16,9 @@ class FullPaths {
   std::string Of(const std::string& path) const;
 
  private:
+  // Of() through std::filesystem: any form of path, step by step.
+  std::string Normalised(const std::string& path) const;
+
   std::string working_folder_;  // empty when unknown
 };
 

@@ -1,10 +1,7 @@
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "common/full_path.h"
-#include "common/native_path.h"
 
 namespace common {
 
@@ -35,12 +32,7 @@ std::string FullPaths::Of(const std::string& path) const {
       return working_folder_.back() == '/' ? working_folder_ + path : working_folder_ + '/' + path;
     }
   }
-  std::error_code error;
-  std::filesystem::path given = ToPath(path);
-  if (!given.is_absolute() && !working_folder_.empty()) given = ToPath(working_folder_) / given;
-  const std::filesystem::path absolute = std::filesystem::absolute(given, error);
-  if (error) return path;
-  return FromPath(absolute.lexically_normal());
+  return Normalised(path);
 }
 
 }  // namespace common

@@ -22,6 +22,9 @@ constexpr int kTemporaryNameAttempts = 100;
 // seconds, the pause doubling from a tenth of a second.
 constexpr auto kFirstInUsePause = std::chrono::milliseconds(100);
 constexpr int kInUseAttempts = 6;
+// From this many files in one folder on, one flush of the file system is
+// cheaper than a flush per file (about 0.6 ms each on a virtual disk).
+constexpr std::size_t kFilesForAFileSystemFlush = 8;
 
 std::string FolderOf(const std::string& path) {
   const auto separator = path.find_last_of(kSystemSeparators);
@@ -335,9 +338,20 @@ void StagedFile::Flush() { state_->Flush(); }
 
 std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files) {
   std::vector<std::string> whole_systems;
+  const auto waiting = [](const State& state) { return !state.durable && !state.flush_failure; };
   for (std::size_t i = 0; i < files.size(); ++i) {
     State& first = *files[i]->state_;
-    if (first.durable || first.flush_failure) continue;
+    if (!waiting(first)) continue;
+    std::size_t in_folder = 0;
+    for (std::size_t j = i; j < files.size(); ++j) {
+      in_folder += waiting(*files[j]->state_) && files[j]->state_->folder == first.folder ? 1 : 0;
+    }
+    // A few files are flushed one by one: a flush of the file system would
+    // also wait for whatever other programs have written to it.
+    if (in_folder < kFilesForAFileSystemFlush) {
+      first.Flush();
+      continue;
+    }
     // One flush of the file system covers every file written in it so far.
     bool supported = false;
     const bool flushed = raw_file::FlushFileSystem(first.folder, supported);
@@ -345,7 +359,7 @@ std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files
     if (flushed) whole_systems.push_back(first.folder);
     for (std::size_t j = i; j < files.size(); ++j) {
       State& state = *files[j]->state_;
-      if (state.durable || state.flush_failure || state.folder != first.folder) continue;
+      if (!waiting(state) || state.folder != first.folder) continue;
       if (!supported) {
         state.Flush();
       } else if (flushed) {

@@ -90,9 +90,10 @@ class StagedFile {
   // Makes the content durable; a failure is thrown by Name.
   void Flush();
   // Makes the content of every file durable with as few flushes as the
-  // system allows: one per file system where it has such a flush, one per
-  // file otherwise. Returns the folders whose whole file system was flushed
-  // so: every name given in them before the call is durable too.
+  // system allows: one per file system where it has such a flush and the
+  // files of a folder are not just a few, one per file otherwise. Returns
+  // the folders whose whole file system was flushed so: every name given in
+  // them before the call is durable too.
   static std::vector<std::string> FlushAll(std::span<StagedFile* const> files);
 
   // What naming did: which file the target was before, if it was one, and

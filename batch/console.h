@@ -23,8 +23,8 @@ class ConsoleStreams {
   // The console's buffers and the ones they replaced (Windows only).
   std::unique_ptr<std::streambuf> out_;
   std::unique_ptr<std::streambuf> err_;
-  std::streambuf* previous_out_ = nullptr;
-  std::streambuf* previous_err_ = nullptr;
+  [[maybe_unused]] std::streambuf* previous_out_ = nullptr;
+  [[maybe_unused]] std::streambuf* previous_err_ = nullptr;
 };
 
 // Whether standard error is a terminal (a console on Windows).

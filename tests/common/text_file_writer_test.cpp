@@ -295,6 +295,30 @@ TEST(StagedFile, IsNamedOnlyWhenAskedInTheOrderAsked) {
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.txt", "old.txt"}));
 }
 
+// A few files are flushed one by one, so that a watch converting one report
+// never waits for what other programs wrote to the disk; many are flushed
+// with one flush of their file system where the system has one (Linux).
+TEST(StagedFile, FlushesAFewFilesEachAndManyWithTheirFileSystem) {
+  TempDir dir;
+  for (const std::size_t count : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{40}}) {
+    std::vector<common::StagedFile> files;
+    for (std::size_t i = 0; i < count; ++i) {
+      files.push_back(Staged(dir.File("f" + std::to_string(i) + ".txt"), std::to_string(count) + "\n"));
+    }
+    std::vector<common::StagedFile*> group;
+    for (common::StagedFile& file : files) group.push_back(&file);
+    const std::vector<std::string> whole_systems = common::StagedFile::FlushAll(group);
+#if defined(__linux__)
+    EXPECT_EQ(whole_systems.size(), count < 8 ? 0u : 1u) << count << " files";
+#else
+    EXPECT_TRUE(whole_systems.empty()) << count << " files";
+#endif
+    for (common::StagedFile& file : files) file.Name();
+    EXPECT_EQ(ReadBytes(dir.File("f0.txt")), std::to_string(count) + "\r\n");
+    EXPECT_EQ(ReadBytes(dir.File("f" + std::to_string(count - 1) + ".txt")), std::to_string(count) + "\r\n");
+  }
+}
+
 TEST(StagedFile, LeavesNothingWhenNotNamedAndNothingChangedWhenRefused) {
   TempDir dir;
   { common::StagedFile dropped = Staged(dir.File("dropped.txt"), "x\n"); }

@@ -1,9 +1,7 @@
 #include "batch/listing_cache.h"
 
-#include <chrono>
-
+#include "batch/watch_clock.h"
 #include "common/raw_file.h"
-
 
 namespace batch {
 
@@ -13,11 +11,6 @@ namespace {
 // file systems keep times in steps up to 2 s (FAT), and a share's clock may
 // run a little apart from ours.
 constexpr long long kMarginNs = 3'000'000'000LL;
-
-long long WallNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 void Unpack(const std::string& names, std::vector<data_conv::ListedEntry>& entries) {
   for (std::size_t at = 0; at < names.size();) {

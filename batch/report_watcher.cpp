@@ -34,11 +34,6 @@ constexpr milliseconds kNever{milliseconds::max()};
 constexpr long long kLongUnchangedNs = 24LL * 3600 * 1'000'000'000;
 constexpr long long kTrustNothing = std::numeric_limits<long long>::min();
 
-long long WallNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 constexpr const char* kUntoldChange = "a rescan found a change that no notice told";
 constexpr const char* kRootUnreadable = "the folder cannot be read";
 

@@ -20,4 +20,9 @@ void SteadyWatchClock::Wait(std::chrono::milliseconds duration, const std::funct
   }
 }
 
+long long WallNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace batch

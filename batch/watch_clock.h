@@ -23,4 +23,7 @@ class SteadyWatchClock : public WatchClock {
   void Wait(std::chrono::milliseconds duration, const std::function<bool()>& stop) override;
 };
 
+// The wall clock, as file times are kept: nanoseconds since 1970.
+long long WallNowNs();
+
 }  // namespace batch

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/path_text.h"
 #include "common/raw_file.h"
 
 namespace common {
@@ -16,13 +17,6 @@ namespace common {
 namespace {
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
-
-// The folder holding `path`, as a path of its own.
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Takes the file's lock, waiting at most about a second for another writer
 // to let go; false when it could not be had.
@@ -73,7 +67,7 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
   }
   ends_inside_line_ = last != '\n';
   handle_ = fd;
-  folder_ = FolderOf(path);
+  folder_ = FolderPart(path);
   return true;
 }
 

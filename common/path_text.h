@@ -30,6 +30,14 @@ inline std::string_view NamePart(std::string_view path) {
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
+// The folder holding `path` by this system's separators: "." when it has
+// none, the root itself for a file in the root.
+inline std::string FolderPart(const std::string& path) {
+  const auto separator = path.find_last_of(kSystemSeparators);
+  if (separator == std::string::npos) return ".";
+  return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
+}
+
 inline bool EndsInSystemSeparator(std::string_view path) {
   return !path.empty() && kSystemSeparators.find(path.back()) != std::string_view::npos;
 }

@@ -26,12 +26,6 @@ constexpr int kInUseAttempts = 6;
 // cheaper than a flush per file (about 0.6 ms each on a virtual disk).
 constexpr std::size_t kFilesForAFileSystemFlush = 8;
 
-std::string FolderOf(const std::string& path) {
-  const auto separator = path.find_last_of(kSystemSeparators);
-  if (separator == std::string::npos) return ".";
-  return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
-}
-
 [[noreturn]] void FailLast(const std::string& shown) {
   throw FileError(shown, raw_file::LastErrorText(), raw_file::LastErrorIsInUse());
 }
@@ -218,7 +212,7 @@ struct StagedFile::State {
     // Something has the name: what it is decides how it is replaced.
     raw_file::Target resolved = raw_file::ResolveTarget(target);
     Check(resolved);
-    const std::string resolved_folder = FolderOf(resolved.path);
+    const std::string resolved_folder = FolderPart(resolved.path);
     if (resolved_folder != folder) {
       // A link leads into another folder, where the content must be too.
       const std::string content = ReadBack();
@@ -259,7 +253,7 @@ struct StagedFile::State {
     if (!RenameWhileInUse(temporary, resolved.path)) FailLast(target);
     temporary.clear();
     registration.reset();
-    return {resolved.attributes.id, written, FolderOf(resolved.path)};
+    return {resolved.attributes.id, written, FolderPart(resolved.path)};
   }
 };
 
@@ -300,7 +294,7 @@ StagedFile TextFileWriter::Stage() {
   state.size = content_.size();
   state.rules = rules_;
   // Unnamed until complete: most targets are new and get the name at once.
-  state.folder = FolderOf(target_);
+  state.folder = FolderPart(target_);
   state.file = state.WriteUnnamed(state.folder, content_);
   if (state.file.Valid()) {
     // Taken here, where files are written side by side, rather than when
@@ -313,7 +307,7 @@ StagedFile TextFileWriter::Stage() {
   state.unnamed = false;
   const raw_file::Target resolved = raw_file::ResolveTarget(target_);
   state.Check(resolved);
-  state.folder = FolderOf(resolved.path);
+  state.folder = FolderPart(resolved.path);
   state.WriteNamed(state.folder, content_, resolved.attributes);
   return staged;
 }

@@ -69,7 +69,7 @@ apt_mirror() {
 }
 
 step "release build"
-cmake --preset release -B "$build" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_GUI=ON >/dev/null
+cmake --preset release -B "$build" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_GUI=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 step "cpack"

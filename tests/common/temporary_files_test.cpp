@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Names(const fs::path& folder) {
+std::set<std::string> NamesUnder(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     names.insert(fs::relative(entry.path(), folder).generic_string());
@@ -62,7 +62,7 @@ TEST(TemporaryFiles, TheStaleSweepTakesOnlyWhatProgramsNoLongerRunningLeft) {
   std::set<std::string> expected = {".ccx-0.tmp", "A.txt", ".cc" + gone + "-1.txt", ".ccnothex",
                                     ".cc" + self + "-1.tmp"};
   if (!alive.empty()) expected.insert(".cc" + alive + "-0.tmp");  // its program still runs
-  EXPECT_EQ(Names(dir.Path()), expected);
+  EXPECT_EQ(NamesUnder(dir.Path()), expected);
 }
 
 }  // namespace

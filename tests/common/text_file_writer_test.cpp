@@ -262,7 +262,7 @@ common::StagedFile Staged(const std::string& path, const std::string& text) {
   return writer.Stage();
 }
 
-std::set<std::string> Names(const fs::path& folder) {
+std::set<std::string> NamesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
@@ -292,7 +292,7 @@ TEST(StagedFile, IsNamedOnlyWhenAskedInTheOrderAsked) {
   const common::StagedFile::Named named_other = other.Name();
   EXPECT_TRUE(named_other.replaced.known);
   EXPECT_EQ(ReadBytes(dir.File("old.txt")), "other\r\n");
-  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.txt", "old.txt"}));
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"new.txt", "old.txt"}));
 }
 
 // A few files are flushed one by one, so that a watch converting one report
@@ -322,7 +322,7 @@ TEST(StagedFile, FlushesAFewFilesEachAndManyWithTheirFileSystem) {
 TEST(StagedFile, LeavesNothingWhenNotNamedAndNothingChangedWhenRefused) {
   TempDir dir;
   { common::StagedFile dropped = Staged(dir.File("dropped.txt"), "x\n"); }
-  EXPECT_TRUE(Names(dir.Path()).empty());
+  EXPECT_TRUE(NamesIn(dir.Path()).empty());
 
   // A folder that took the name after the file was written is neither moved
   // nor emptied.
@@ -333,7 +333,7 @@ TEST(StagedFile, LeavesNothingWhenNotNamedAndNothingChangedWhenRefused) {
     EXPECT_THROW(late.Name(), common::FileError);
   }
   EXPECT_EQ(Snapshot(dir.Path().string()), (std::map<std::string, std::string>{{"taken/keep.txt", "kept"}}));
-  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"taken"});
+  EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"taken"});
 
 #if !defined(_WIN32)
   // Permissions and links stay as with any replacement.

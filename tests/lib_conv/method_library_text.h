@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
 #include "lib_conv/library_record.h"
 #include "platform/headless/headless_backend.h"
 
 namespace lib_conv_test {
 
 using Lines = std::vector<std::string>;
+
+// The "FileError" box as the headless backend records it.
+inline const std::string kFileErrorBox =
+    std::string(common::kFileErrorCaption) + "|" + std::string(common::kFileErrorText) + "|1";
 
 inline Lines operator+(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -20,9 +20,6 @@ using lib_conv::LibraryRecord;
 using test_support::TempDir;
 using test_support::WriteBytes;
 
-const std::string kFileErrorBox =
-    std::string(common::kFileErrorCaption) + "|" + std::string(common::kFileErrorText) + "|1";
-
 // Writes `bytes` as lib8261.ini in `dir` and reads it into `record`.
 void ReadText(const TempDir& dir, const std::string& bytes, LibraryRecord& record, platform::HeadlessBackend& ui) {
   record.LibraryPath = dir.File("lib8261.ini");

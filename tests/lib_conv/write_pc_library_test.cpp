@@ -27,8 +27,6 @@ using test_support::TempDir;
 using test_support::WriteBytes;
 
 const std::string kTitle = "COMPOUND LIBRARY\r\n";
-const std::string kFileErrorBox =
-    std::string(common::kFileErrorCaption) + "|" + std::string(common::kFileErrorText) + "|1";
 
 void Put(LibraryRecord& record, int slot, const std::string& name, int flag, float a, float b, float c) {
   const auto k = static_cast<std::size_t>(slot);

@@ -262,8 +262,12 @@ void ReportWatcher::LookInFull(std::size_t index, bool rescan, LookCounts& count
     if (root.by_notice) FallBack(index, kRootUnreadable, false);
   }
   if (root.watching) root.counting = true;
-  root.next_poll = now_ + settings_.interval;
-  if (rescan) root.next_rescan = now_ + settings_.rescan;
+  // Counted from the end of the look: a look that takes longer than the
+  // interval (a large tree under a slow file system) still leaves the
+  // interval idle before the next.
+  const milliseconds ended = clock_.Now();
+  root.next_poll = ended + settings_.interval;
+  if (rescan) root.next_rescan = ended + settings_.rescan;
 }
 
 void ReportWatcher::EndFullLooks(const std::vector<std::pair<std::size_t, bool>>& looked) {

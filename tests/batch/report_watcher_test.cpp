@@ -55,6 +55,7 @@ class TestNotices : public batch::NoticeSource {
   std::string WatchFolder(std::size_t, const std::string&) override {
     if (watch_limit >= 0 && folders_watched >= watch_limit) return "no watch left";
     ++folders_watched;
+    if (clock != nullptr) clock->now += time_per_folder;
     return {};
   }
   void EndRoot(std::size_t) override {}
@@ -68,6 +69,9 @@ class TestNotices : public batch::NoticeSource {
 
   bool local = true;
   int watch_limit = -1;
+  // A slow file system: each folder watched takes this long on `clock`.
+  TestClock* clock = nullptr;
+  std::chrono::milliseconds time_per_folder{0};
   int folders_watched = 0;
   int roots_watched = 0;
   std::vector<batch::Notice> queue;
@@ -326,6 +330,22 @@ TEST(ReportWatcher, SaysWhenADataFileWrittenFromAnotherReportIsReplaced) {
   EXPECT_EQ(watch.Lines(), line_a + line_b);
 }
 
+
+// A full look that takes longer than the rescan interval (a large tree
+// under a slow file system) is not followed at once by the next: the
+// interval counts from its end.
+TEST(ReportWatcher, ALookLongerThanTheRescanIntervalLeavesTheIntervalIdleAfterIt) {
+  TempDir dir;
+  PutConverted(dir, {"seq/S1.D/epatemp.txt"});
+  TestNotices notices;
+  Watch watch(dir, {"seq"}, 5s, {.notices = &notices, .interval = 2s, .rescan = 60s});
+  notices.clock = &watch.clock;
+  notices.time_per_folder = 45s;
+  EXPECT_EQ(watch.LookAt(0s).rescans, 1);
+  ASSERT_TRUE(watch.ByNotice());
+  EXPECT_EQ(watch.clock.now, 90s);
+  EXPECT_EQ(watch.watcher.NextLook(), 150s);
+}
 
 TEST(ReportWatcher, NoticesLeadToConversionsAndARescanCatchesWhatNoNoticeTold) {
   TempDir dir;

@@ -11,6 +11,12 @@ std::optional<std::string> BackendRecord::TakeDialogAnswer() {
   return answer;
 }
 
+std::vector<std::string> BackendRecord::MessageTexts() const {
+  std::vector<std::string> texts;
+  for (const ShownMessage& message : messages) texts.push_back(message.text);
+  return texts;
+}
+
 int HeadlessBackend::MessageBox(std::string_view text, std::string_view caption, int buttons) {
   ShownMessage message{std::string(text), std::string(caption), buttons};
   if (on_message) on_message(message);

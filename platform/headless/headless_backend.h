@@ -39,6 +39,8 @@ class BackendRecord {
   void ClearDialogAnswers() { answers_.clear(); }
   // The next queued answer, taken off the queue; nothing when none is queued.
   std::optional<std::string> TakeDialogAnswer();
+  // The texts of the boxes shown so far, in order.
+  std::vector<std::string> MessageTexts() const;
 
   std::vector<ShownMessage> messages;
   std::vector<FileDialogRequest> dialogs;  // every dialog shown, in order

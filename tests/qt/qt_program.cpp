@@ -58,12 +58,6 @@ std::vector<std::string> QtProgram::VisibleWindows() const {
   return names;
 }
 
-std::vector<std::string> QtProgram::MessageTexts() const {
-  std::vector<std::string> texts;
-  for (const auto& message : ui.messages) texts.push_back(message.text);
-  return texts;
-}
-
 std::string QtProgram::ShownText(const platform::forms::TControl* control) const {
   return qt_test::WidgetText(ui.WidgetOf(*control));
 }

@@ -34,10 +34,4 @@ std::vector<std::string> HeadlessProgram::VisibleWindows() const {
   return names;
 }
 
-std::vector<std::string> HeadlessProgram::MessageTexts() const {
-  std::vector<std::string> texts;
-  for (const auto& message : ui.messages) texts.push_back(message.text);
-  return texts;
-}
-
 }  // namespace test_support

@@ -40,7 +40,7 @@ class HeadlessProgram {
   std::vector<std::string> VisibleWindows() const;
 
   // The texts of the boxes shown so far, in order.
-  std::vector<std::string> MessageTexts() const;
+  std::vector<std::string> MessageTexts() const { return ui.MessageTexts(); }
 
   // What a control shows: without a screen, its text.
   std::string ShownText(const platform::forms::TControl* control) const { return control->GetText(); }

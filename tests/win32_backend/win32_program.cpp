@@ -80,12 +80,6 @@ std::vector<std::string> Win32Program::VisibleWindows() const {
   return names;
 }
 
-std::vector<std::string> Win32Program::MessageTexts() const {
-  std::vector<std::string> texts;
-  for (const auto& message : ui.messages) texts.push_back(message.text);
-  return texts;
-}
-
 std::string Win32Program::ShownText(const platform::forms::TControl* control) const {
   return win32_test::WindowText(ui.HandleOf(*control));
 }

@@ -37,7 +37,7 @@ class Win32Program {
   // The names of the forms whose windows are on the screen; each must agree
   // with its form's Visible.
   std::vector<std::string> VisibleWindows() const;
-  std::vector<std::string> MessageTexts() const;
+  std::vector<std::string> MessageTexts() const { return ui.MessageTexts(); }
   // What the control's window shows (line feeds for CR LF).
   std::string ShownText(const platform::forms::TControl* control) const;
 

@@ -1,6 +1,9 @@
 #include "batch/listing_cache.h"
 
+#include <algorithm>
+
 #include "batch/watch_clock.h"
+#include "common/path_text.h"
 #include "common/raw_file.h"
 
 namespace batch {
@@ -12,30 +15,22 @@ namespace {
 // run a little apart from ours.
 constexpr long long kMarginNs = 3'000'000'000LL;
 
-void Unpack(const std::string& names, std::vector<data_conv::ListedEntry>& entries) {
-  for (std::size_t at = 0; at < names.size();) {
-    const std::size_t end = names.find('\0', at);
-    entries.push_back({names.substr(at + 1, end - at - 1), names[at] == 'd', std::nullopt});
-    at = end + 1;
-  }
-}
-
 }  // namespace
 
 std::string ListingCache::List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
                                const data_conv::OnEntryError& on_entry_error, long long trust_before) {
   if (listing_tells_attributes_) return data_conv::ListFolder(folder, entries, on_entry_error);
-  const std::string key = folder.compare(0, root_.size(), root_) == 0 ? folder.substr(root_.size()) : folder;
-  const auto kept = listings_.find(key);
-  if (kept != listings_.end() && kept->second.modified < trust_before) {
-    Unpack(kept->second.names, entries);
+  Folder* const listed = Find(folder);
+  if (listed == nullptr) return data_conv::ListFolder(folder, entries, on_entry_error);
+  if (listed->modified != kNotKept && listed->modified < trust_before) {
+    Unpack(*listed, entries);
     return {};
   }
   // The time is taken before the listing: a change while it is read shows
   // as a new time at the next poll.
   const common::raw_file::Attributes status = common::raw_file::AttributesOf(folder);
-  if (kept != listings_.end() && status.folder && kept->second.modified == status.modified) {
-    Unpack(kept->second.names, entries);
+  if (listed->modified != kNotKept && status.folder && listed->modified == status.modified) {
+    Unpack(*listed, entries);
     return {};
   }
   bool entry_failed = false;
@@ -44,23 +39,91 @@ std::string ListingCache::List(const std::string& folder, std::vector<data_conv:
         entry_failed = true;
         on_entry_error(name, reason);
       });
-  if (!problem.empty() || entry_failed || !status.folder || WallNowNs() - status.modified < kMarginNs) {
-    listings_.erase(key);
-    return problem;
-  }
-  Listing listing{status.modified, {}};
+  listed->modified = kNotKept;
+  if (!problem.empty()) return problem;
   for (const data_conv::ListedEntry& entry : entries) {
     if (entry.attributes) {
       listing_tells_attributes_ = true;
-      listings_.clear();
+      Clear();
       return problem;
     }
-    listing.names += entry.folder ? 'd' : 'f';
-    listing.names += entry.name;
-    listing.names += '\0';
   }
-  listings_[key] = std::move(listing);
+  // Its folders are kept even when its own listing may not be, so that
+  // what is kept below it stays.
+  if (Keep(*listed, entries) && !entry_failed && status.folder && WallNowNs() - status.modified >= kMarginNs) listed->modified = status.modified;
   return problem;
+}
+
+ListingCache::Folder* ListingCache::Find(const std::string& folder) {
+  if (folder.compare(0, root_.size(), root_) != 0) return nullptr;
+  std::string_view below = std::string_view(folder).substr(root_.size());
+  const auto is_separator = [](char c) { return common::kSystemSeparators.find(c) != std::string_view::npos; };
+  if (!below.empty() && !root_.empty() && !is_separator(root_.back()) && !is_separator(below.front())) return nullptr;
+  Folder* at = &top_;
+  while (at != nullptr) {
+    const std::size_t start = below.find_first_not_of(common::kSystemSeparators);
+    if (start == std::string_view::npos) return at;
+    below.remove_prefix(start);
+    const std::size_t end = below.find_first_of(common::kSystemSeparators);
+    at = Child(*at, below.substr(0, end));
+    below = end == std::string_view::npos ? std::string_view() : below.substr(end);
+  }
+  return nullptr;
+}
+
+ListingCache::Folder* ListingCache::Child(Folder& parent, std::string_view name) {
+  const auto name_of = [&](const Folder& child) { return std::string_view(parent.names.c_str() + child.name_at); };
+  const auto found = std::lower_bound(parent.folders.begin(), parent.folders.end(), name,
+                                      [&](const Folder& child, std::string_view wanted) { return name_of(child) < wanted; });
+  return found != parent.folders.end() && name_of(*found) == name ? &*found : nullptr;
+}
+
+void ListingCache::Unpack(const Folder& listed, std::vector<data_conv::ListedEntry>& entries) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < listed.names.size(); ++i) {
+    const std::size_t end = listed.names.find('\0', at);
+    entries.push_back({listed.names.substr(at, end - at), i < listed.folders.size(), std::nullopt});
+    at = end + 1;
+  }
+}
+
+bool ListingCache::Keep(Folder& listed, const std::vector<data_conv::ListedEntry>& entries) {
+  std::vector<std::string_view> folders;
+  std::size_t length = 0;
+  for (const data_conv::ListedEntry& entry : entries) {
+    if (entry.folder) folders.push_back(entry.name);
+    length += entry.name.size() + 1;
+  }
+  if (length > std::numeric_limits<std::uint32_t>::max()) {
+    listed = Folder{};
+    return false;
+  }
+  std::sort(folders.begin(), folders.end());
+  std::string names;
+  names.reserve(length);
+  std::vector<Folder> kept;
+  kept.reserve(folders.size());
+  for (const std::string_view name : folders) {
+    Folder* const before = Child(listed, name);
+    kept.push_back(before != nullptr ? std::move(*before) : Folder{});
+    kept.back().name_at = static_cast<std::uint32_t>(names.size());
+    names += name;
+    names += '\0';
+  }
+  for (const data_conv::ListedEntry& entry : entries) {
+    if (entry.folder) continue;
+    names += entry.name;
+    names += '\0';
+  }
+  listed.names = std::move(names);
+  listed.folders = std::move(kept);
+  return true;
+}
+
+std::size_t ListingCache::KeptIn(const Folder& folder) {
+  std::size_t count = folder.modified != kNotKept ? 1 : 0;
+  for (const Folder& below : folder.folders) count += KeptIn(below);
+  return count;
 }
 
 }  // namespace batch

@@ -6,12 +6,16 @@
 // same tick of the file system's clock leaves the time as it was. A folder
 // unchanged for long may be trusted without its status call; a full listing
 // (the watcher's rescan) catches whatever that lets slip.
+//
+// The listings are kept as a tree of the folders, each name held once in
+// its parent's listing: a path per folder would cost more than the listing.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
-#include <unordered_map>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "data_conv/folder_listing.h"
@@ -33,18 +37,31 @@ class ListingCache {
 
   // Forgets every listing (at a full listing, so that folders gone since
   // leave nothing behind).
-  void Clear() { listings_.clear(); }
-  std::size_t Size() const { return listings_.size(); }
+  void Clear() { top_ = Folder{}; }
+  // How many listings are kept.
+  std::size_t Kept() const { return KeptIn(top_); }
 
  private:
-  struct Listing {
-    long long modified = 0;
-    std::string names;  // per entry: 'd' (folder) or 'f', the name, '\0'
+  static constexpr long long kNotKept = std::numeric_limits<long long>::min();
+  // A folder as last listed: the names of its folders, in byte order, then
+  // those of its reports, each followed by '\0'; and its folders in that
+  // order, whose own names are thus held here.
+  struct Folder {
+    long long modified = kNotKept;  // when its listing is kept
+    std::string names;
+    std::vector<Folder> folders;
+    std::uint32_t name_at = 0;  // where its name starts in its parent's names
   };
 
+  Folder* Find(const std::string& folder);
+  static Folder* Child(Folder& parent, std::string_view name);
+  static void Unpack(const Folder& listed, std::vector<data_conv::ListedEntry>& entries);
+  // False when the names are too many to keep.
+  static bool Keep(Folder& listed, const std::vector<data_conv::ListedEntry>& entries);
+  static std::size_t KeptIn(const Folder& folder);
+
   std::string root_;
-  // By the folder's path below the root.
-  std::unordered_map<std::string, Listing> listings_;
+  Folder top_;  // the root
   // The system's listing tells each report's attributes (Windows), which a
   // kept listing would not: nothing is kept then, as nothing would be saved.
   bool listing_tells_attributes_ = false;

@@ -371,7 +371,7 @@ std::string ConversionPipeline::Name(Item& item) {
       destination_told_ = false;
     }
     if (named.replaced.known) {
-      const auto earlier = written_from_.find(named.replaced);
+      const auto earlier = written_from_.find({named.replaced.device, named.replaced.inode});
       if (earlier != written_from_.end()) {
         if (options_.tell_same_report || earlier->second != item.path) {
           item.message_lines += ReplacementLine(item.path, item.data_file, earlier->second);
@@ -380,7 +380,7 @@ std::string ConversionPipeline::Name(Item& item) {
         written_from_.erase(earlier);
       }
     }
-    if (named.written.known) written_from_[named.written] = item.path;
+    if (named.written.known) written_from_[{named.written.device, named.written.inode}] = item.path;
   } catch (const common::FileError& error) {
     item.outcome = error.InUse() ? data_conv::ReportOutcome::kInUse : data_conv::ReportOutcome::kFailed;
     item.message_lines += FileErrorLine(error.Path(), error.Reason());

@@ -142,8 +142,15 @@ class ConversionPipeline {
     std::string data_sha256;
   };
 
-  struct FileIdHash {
-    std::size_t operator()(const common::raw_file::FileId& id) const {
+  // A known file's identity, kept small: one entry per data file written.
+  struct WrittenId {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const WrittenId&) const = default;
+  };
+  // Cheap to compute again, so entries keep no copy of it (noexcept).
+  struct WrittenIdHash {
+    std::size_t operator()(const WrittenId& id) const noexcept {
       return std::hash<unsigned long long>()(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
     }
   };
@@ -202,7 +209,7 @@ class ConversionPipeline {
   // file's identity: a data file replaced is one this run wrote only when
   // the file it takes the place of is here, whatever its name. Touched by
   // the one thread naming a group.
-  std::unordered_map<common::raw_file::FileId, std::string, FileIdHash> written_from_;
+  std::unordered_map<WrittenId, std::string, WrittenIdHash> written_from_;
   std::mutex destination_mutex_;
   std::atomic<bool> destination_gone_{false};
   bool destination_told_ = false;  // the line for it was given; destination_mutex_ held

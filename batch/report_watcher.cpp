@@ -407,13 +407,14 @@ void ReportWatcher::FolderUnreadable(const std::string& folder, const std::strin
 }
 
 void ReportWatcher::VisitPending(LookCounts& counts) {
-  // By root, then in path order, as full looks go.
-  std::vector<std::pair<std::size_t, std::string>> due;
+  // By root, then in path order, as full looks go. The keys stay while
+  // their reports are visited: only a report's own visit forgets it.
+  std::vector<std::pair<std::size_t, std::string_view>> due;
   for (const auto& [key, pending] : pending_) {
-    if (pending.due <= now_) due.emplace_back(key.first, roots_[key.first].prefix + std::string(key.second));
+    if (pending.due <= now_) due.push_back(key);
   }
-  for (const auto& [root, path] : due) {
-    if (!Visit(root, path, nullptr, counts)) {
+  for (const auto& [root, key] : due) {
+    if (!Visit(root, roots_[root].prefix + std::string(key), nullptr, counts)) {
       counts.stopped = true;
       return;
     }
@@ -500,7 +501,7 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     ++counts.reads;
     entry.state = State::kSettled;
     if (content != 0 && content == entry.content) {
-      if (pending != pending_.end()) pending_.erase(pending);
+      EndPending(index, found->first);
       return true;
     }
     entry.content = content;
@@ -523,7 +524,7 @@ void ReportWatcher::HandleResult(ReportResult& result) {
   if (found == root.reports.end()) return;
   if (data_conv::WroteDataFile(result.outcome)) {
     found->second.state = State::kSettled;
-    pending_.erase({index, found->first});
+    EndPending(index, found->first);
     if (on_written_) on_written_(result.path);
     return;
   }
@@ -549,17 +550,23 @@ void ReportWatcher::HandleResult(ReportResult& result) {
   // Its lines once, and again only when they change. With the destination
   // gone the pipeline gave one line for all and none for this report.
   if (text.empty()) return;
-  if (text == pending.told) {
+  std::string& told = told_[{index, found->first}];
+  if (text == told) {
     result.lines.clear();
     result.messages = 0;
     return;
   }
-  pending.told = text;
+  told = text;
   result.lines = std::move(text);
 }
 
 void ReportWatcher::Forget(std::size_t root, std::string_view key, const Entry& entry) {
-  if (entry.state != State::kSettled) pending_.erase({root, key});
+  if (entry.state != State::kSettled) EndPending(root, key);
+}
+
+void ReportWatcher::EndPending(std::size_t root, std::string_view key) {
+  pending_.erase({root, key});
+  told_.erase({root, key});
 }
 
 void ReportWatcher::ForgetBelow(std::size_t index, const std::string& folder) {

@@ -115,9 +115,11 @@ class ReportWatcher {
 
  private:
   enum class State : std::uint8_t { kSettled, kSettling, kRetried };
+  // noexcept: entries keep no copy of their hash, 16 bytes a report; a
+  // lookup hashes the next key in its bucket again instead.
   struct PathHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
+    std::size_t operator()(std::string_view path) const noexcept { return std::hash<std::string_view>()(path); }
   };
   struct Entry {
     long long size = 0;
@@ -132,7 +134,6 @@ class ReportWatcher {
   struct Pending {
     std::chrono::milliseconds due{0};
     std::chrono::milliseconds pause{0};  // before the next try, for a failed report
-    std::string told;                    // the lines last given for its failure
   };
   struct Root {
     std::string folder;  // as given
@@ -169,6 +170,7 @@ class ReportWatcher {
   void Convert(const std::string& path, LookCounts& counts);
   void HandleResult(ReportResult& result);
   void Forget(std::size_t root, std::string_view key, const Entry& entry);
+  void EndPending(std::size_t root, std::string_view key);
   Pending& PendingFor(std::size_t root, std::string_view key);
   std::size_t RootOf(const std::string& path) const;
   void ForgetBelow(std::size_t root, const std::string& folder);
@@ -196,6 +198,9 @@ class ReportWatcher {
   // Settling and retried reports, by root and by the key of their entry in
   // the root's reports, which outlives them there.
   std::map<std::pair<std::size_t, std::string_view>, Pending> pending_;
+  // The lines last given for the failure of a retried report, by the same
+  // keys: few reports fail, and most pending ones settle.
+  std::map<std::pair<std::size_t, std::string_view>, std::string> told_;
   std::set<std::string> unreadable_;                // folders told as unreadable and not readable since
   std::set<std::string> unreadable_now_;            // folders found unreadable by the last walk
   std::vector<std::string> notes_;                  // lines of this look, given after its reports

@@ -498,6 +498,37 @@ TEST(ReportWatcher, APollPassesOverWhatIsUnchangedForADayAndTheRescanLooksAtIt) 
   EXPECT_EQ(watch.Lines(), "");
 }
 
+// A sequence moved away and back (a restore that keeps times) with a new
+// data folder in it: the next poll finds the new report, not the rescan.
+TEST(ReportWatcher, ASequenceRestoredWithItsOldTimesIsReadAtTheNextPoll) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the Windows listing tells every report's time: no listing is kept";
+#endif
+  TempDir dir;
+  Put(dir, "share/old/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
+  std::ostringstream ignored;
+  ASSERT_EQ(batch::RunDataCommand({"--dest", dir.File("out"), dir.File("share")}, ignored, ignored, false), 0);
+  for (const char* folder : {"share/old/S1.D", "share/old"}) Age(dir.File(folder), -48h);
+  Watch watch(dir, {"share"}, 0s, {.interval = 2s, .rescan = 60s});
+  watch.LookAt(0s);
+  watch.LookAt(2s);  // the first poll keeps the listings
+
+  const fs::file_time_type old_time = fs::last_write_time(dir.File("share/old"));
+  fs::rename(dir.File("share/old"), dir.File("away"));
+  watch.LookAt(4s);
+  EXPECT_EQ(watch.watcher.Watched(), 0u);
+  Put(dir, "away/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  Age(dir.File("away/S2.D/epatemp.txt"), -48h);
+  Age(dir.File("away/S2.D"), -48h);
+  fs::last_write_time(dir.File("away"), old_time);
+  fs::rename(dir.File("away"), dir.File("share/old"));
+  EXPECT_EQ(watch.LookAt(6s).waiting, 1);
+  EXPECT_EQ(watch.LookAt(7s).converted, 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S2.txt")), DataFileOf(dir, dir.File("share/old/S2.D/epatemp.txt")));
+  EXPECT_EQ(watch.Lines(), "");
+}
+
 TEST(ReportWatcher, AFolderGivenTwiceOrInsideAnotherIsLookedAtOnce) {
   TempDir dir;
   Put(dir, "tree/a/S1.D/epatemp.txt", report_builder::TypicalReport(3));

@@ -22,7 +22,7 @@ std::string ListingCache::List(const std::string& folder, std::vector<data_conv:
   if (listing_tells_attributes_) return data_conv::ListFolder(folder, entries, on_entry_error);
   Folder* const listed = Find(folder);
   if (listed == nullptr) return data_conv::ListFolder(folder, entries, on_entry_error);
-  if (listed->modified != kNotKept && listed->modified < trust_before) {
+  if (listed->modified != kNotKept && listed->modified < trust_before && listed->folders.empty()) {
     Unpack(*listed, entries);
     return {};
   }

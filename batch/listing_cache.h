@@ -4,8 +4,10 @@
 // poll then costs one status call per folder instead of reading each one.
 // Only listings older than a margin are kept, since a change within the
 // same tick of the file system's clock leaves the time as it was. A folder
-// unchanged for long may be trusted without its status call; a full listing
-// (the watcher's rescan) catches whatever that lets slip.
+// that holds no folders (a data folder) and is unchanged for long may be
+// trusted without its status call; a full listing (the watcher's rescan)
+// catches whatever that lets slip. Folders that hold folders are few and
+// always looked at, so that a new sequence shows at the next poll.
 //
 // The listings are kept as a tree of the folders, each name held once in
 // its parent's listing: a path per folder would cost more than the listing.
@@ -29,9 +31,9 @@ class ListingCache {
   explicit ListingCache(std::string root = {}) : root_(std::move(root)) {}
 
   // Lists `folder` as data_conv::ListFolder does, from the listing kept for
-  // it where that is still true, and keeps it; a listing of a folder last
-  // changed before `trust_before` (nanoseconds since 1970) is taken without
-  // looking.
+  // it where that is still true, and keeps it; the listing of a folder
+  // without folders last changed before `trust_before` (nanoseconds since
+  // 1970) is taken without looking.
   std::string List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
                    const data_conv::OnEntryError& on_entry_error, long long trust_before);
 

@@ -29,8 +29,8 @@ constexpr milliseconds kLongestRetryPause{60000};
 constexpr milliseconds kInUsePause{1000};
 constexpr milliseconds kNever{milliseconds::max()};
 
-// Folders and reports of a polled root unchanged for a day (an old
-// sequence) are looked at only by the rescans.
+// Data folders and reports of a polled root unchanged for a day (an old
+// sequence's) are looked at only by the rescans.
 constexpr long long kLongUnchangedNs = 24LL * 3600 * 1'000'000'000;
 constexpr long long kTrustNothing = std::numeric_limits<long long>::min();
 

@@ -9,8 +9,8 @@
 //   them only what is settling or retried is looked at; a full look (the
 //   rescan) every rescan interval is the safety net;
 // - polled: a full look every interval, each folder's listing read again
-//   only when its modification time changed, and folders and reports
-//   unchanged for a day (an old sequence) left to the rescans.
+//   only when its modification time changed, and data folders and reports
+//   unchanged for a day (an old sequence's) left to the rescans.
 // A root on a local disk is watched by notice, a share or a kind that cannot
 // be told is polled (unless the settings say otherwise). A root whose
 // notices fail (a full queue, a watch limit, the folder gone, an error, or a

@@ -93,12 +93,16 @@ TEST(ListingCache, AFolderIsListedAgainOnlyWhenItsTimeChangesAndTheFoldersBelowK
   EXPECT_EQ(tree.List("root/a"), (Names{"S1.D/", "S3.D/"}));
   EXPECT_EQ(tree.List("root/a/S3.D"), (Names{"epatemp.txt"}));
 
-  // Unless it is trusted: changed before the time given.
-  tree.Unseen("root/b", [&] { fs::create_directory(tree.Path("root/b/S4.D")); });
-  tree.Age("root/b", -45h);
+  // Unless it holds no folders and is trusted: changed before the time
+  // given. A folder that holds folders is looked at all the same.
   const long long in_an_hour = (std::chrono::system_clock::now() + 1h).time_since_epoch() / 1ns;
-  EXPECT_EQ(tree.List("root/b", in_an_hour), (Names{"S2.D/"}));
-  EXPECT_EQ(tree.List("root/b"), (Names{"S2.D/", "S4.D/"}));
+  tree.Put("root/b/S2.D/Epatemp.txt", "4");
+  tree.Age("root/b/S2.D", -45h);
+  EXPECT_EQ(tree.List("root/b/S2.D", in_an_hour), (Names{"EPATEMP.TXT"}));
+  EXPECT_EQ(tree.List("root/b/S2.D"), (Names{"EPATEMP.TXT", "Epatemp.txt"}));
+  fs::create_directory(tree.Path("root/b/S4.D"));
+  tree.Age("root/b", -45h);
+  EXPECT_EQ(tree.List("root/b", in_an_hour), (Names{"S2.D/", "S4.D/"}));
 
   tree.Cache().Clear();
   EXPECT_EQ(tree.Cache().Kept(), 0u);

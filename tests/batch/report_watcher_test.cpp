@@ -468,7 +468,7 @@ TEST(ReportWatcher, ARootOnAShareIsPolledEveryIntervalWithoutALine) {
   EXPECT_TRUE(trusting.ByNotice());
 }
 
-TEST(ReportWatcher, APollPassesOverWhatIsUnchangedForADayAndTheRescanLooksAtIt) {
+TEST(ReportWatcher, APollPassesOverDataFoldersUnchangedForADayAndTheRescanLooksAtThem) {
 #if defined(_WIN32)
   GTEST_SKIP() << "the Windows listing tells every report's time: a poll costs no status call to pass over";
 #endif
@@ -477,23 +477,28 @@ TEST(ReportWatcher, APollPassesOverWhatIsUnchangedForADayAndTheRescanLooksAtIt) 
   Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
   std::ostringstream ignored;
   ASSERT_EQ(batch::RunDataCommand({"--dest", dir.File("out"), dir.File("share")}, ignored, ignored, false), 0);
+  const std::string converted_before = test_support::ReadBytes(dir.File("out/S1.txt"));
   for (const char* folder : {"share/old/S1.D", "share/old"}) Age(dir.File(folder), -48h);
   Watch watch(dir, {"share"}, 0s, {.interval = 2s, .rescan = 60s});
   EXPECT_EQ(watch.LookAt(0s).waiting, 0);
   watch.LookAt(2s);  // the first poll keeps the listings
+  EXPECT_EQ(watch.LookAt(3s).statuses, 0);
 
-  // Rewritten with its old time kept, and a new data folder in the old
-  // sequence whose time is kept too: polls do not see them, the rescan does.
+  // Rewritten with its old time kept, in a data folder whose time is kept
+  // too: polls pass over it, the rescan does not. A new data folder in the
+  // old sequence changes the sequence's time, which every poll looks at.
   test_support::WriteBytes(dir.File("share/old/S1.D/epatemp.txt"), report_builder::TypicalReport(5));
   Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
+  Age(dir.File("share/old/S1.D"), -48h);
   Put(dir, "share/old/S2.D/epatemp.txt", report_builder::TypicalReport(4));
-  Age(dir.File("share/old"), -48h);
-  const batch::LookCounts polled = watch.LookAt(4s);
-  EXPECT_EQ(polled.reports, 1);
-  EXPECT_EQ(polled.statuses, 0);
+  Age(dir.File("share/old"), -47h);
+  EXPECT_EQ(watch.LookAt(4s).waiting, 1);
+  EXPECT_EQ(watch.LookAt(5s).converted, 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S2.txt")), DataFileOf(dir, dir.File("share/old/S2.D/epatemp.txt")));
   EXPECT_EQ(watch.LookAt(6s).waiting, 0);
-  EXPECT_EQ(watch.LookAt(60s).waiting, 2);
-  EXPECT_EQ(watch.LookAt(61s).converted, 2);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), converted_before);
+  EXPECT_EQ(watch.LookAt(60s).waiting, 1);
+  EXPECT_EQ(watch.LookAt(61s).converted, 1);
   EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, dir.File("share/old/S1.D/epatemp.txt")));
   EXPECT_EQ(watch.Lines(), "");
 }

@@ -50,7 +50,8 @@ std::string ListingCache::List(const std::string& folder, std::vector<data_conv:
   }
   // Its folders are kept even when its own listing may not be, so that
   // what is kept below it stays.
-  if (Keep(*listed, entries) && !entry_failed && status.folder && WallNowNs() - status.modified >= kMarginNs) listed->modified = status.modified;
+  if (Keep(*listed, entries) && !entry_failed && status.folder && WallNowNs() - status.modified >= kMarginNs)
+    listed->modified = status.modified;
   return problem;
 }
 
@@ -73,8 +74,9 @@ ListingCache::Folder* ListingCache::Find(const std::string& folder) {
 
 ListingCache::Folder* ListingCache::Child(Folder& parent, std::string_view name) {
   const auto name_of = [&](const Folder& child) { return std::string_view(parent.names.c_str() + child.name_at); };
-  const auto found = std::lower_bound(parent.folders.begin(), parent.folders.end(), name,
-                                      [&](const Folder& child, std::string_view wanted) { return name_of(child) < wanted; });
+  const auto found =
+      std::lower_bound(parent.folders.begin(), parent.folders.end(), name,
+                       [&](const Folder& child, std::string_view wanted) { return name_of(child) < wanted; });
   return found != parent.folders.end() && name_of(*found) == name ? &*found : nullptr;
 }
 
@@ -95,7 +97,8 @@ bool ListingCache::Keep(Folder& listed, const std::vector<data_conv::ListedEntry
     length += entry.name.size() + 1;
   }
   if (length > std::numeric_limits<std::uint32_t>::max()) {
-    listed = Folder{};
+    listed.names.clear();
+    listed.folders.clear();
     return false;
   }
   std::sort(folders.begin(), folders.end());

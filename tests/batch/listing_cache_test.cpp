@@ -48,9 +48,9 @@ class Tree {
   // Its folders with a separator after them, and its files, in order.
   std::vector<std::string> List(const std::string& folder, long long trust_before = kTrustNothing) {
     std::vector<data_conv::ListedEntry> entries;
-    const std::string problem = cache_.List(common::SystemPathText(Path(folder)), entries,
-                                            [](const std::string& name, const std::string&) { ADD_FAILURE() << name; },
-                                            trust_before);
+    const std::string problem = cache_.List(
+        common::SystemPathText(Path(folder)), entries,
+        [](const std::string& name, const std::string&) { ADD_FAILURE() << name; }, trust_before);
     EXPECT_EQ(problem, "") << folder;
     std::vector<std::string> names;
     for (const data_conv::ListedEntry& entry : entries) names.push_back(entry.name + (entry.folder ? "/" : ""));

@@ -19,7 +19,6 @@ constexpr long long kMarginNs = 3'000'000'000LL;
 
 std::string ListingCache::List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
                                const data_conv::OnEntryError& on_entry_error, long long trust_before) {
-  if (listing_tells_attributes_) return data_conv::ListFolder(folder, entries, on_entry_error);
   Folder* const listed = Find(folder);
   if (listed == nullptr) return data_conv::ListFolder(folder, entries, on_entry_error);
   if (listed->modified != kNotKept && listed->modified < trust_before && listed->folders.empty()) {
@@ -41,13 +40,6 @@ std::string ListingCache::List(const std::string& folder, std::vector<data_conv:
       });
   listed->modified = kNotKept;
   if (!problem.empty()) return problem;
-  for (const data_conv::ListedEntry& entry : entries) {
-    if (entry.attributes) {
-      listing_tells_attributes_ = true;
-      Clear();
-      return problem;
-    }
-  }
   // Its folders are kept even when its own listing may not be, so that
   // what is kept below it stays.
   if (Keep(*listed, entries) && !entry_failed && status.folder && WallNowNs() - status.modified >= kMarginNs)

@@ -34,7 +34,8 @@ class ListingCache {
   // Lists `folder` as data_conv::ListFolder does, from the listing kept for
   // it where that is still true, and keeps it; the listing of a folder
   // without folders last changed before `trust_before` (nanoseconds since
-  // 1970) is taken without looking.
+  // 1970) is taken without looking. A kept listing gives names only: the
+  // attributes a system's listing tells (Windows) come with a new reading.
   std::string List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
                    const data_conv::OnEntryError& on_entry_error, long long trust_before);
 
@@ -65,9 +66,6 @@ class ListingCache {
 
   std::string root_;
   Folder top_;  // the root
-  // The system's listing tells each report's attributes (Windows), which a
-  // kept listing would not: nothing is kept then, as nothing would be saved.
-  bool listing_tells_attributes_ = false;
 };
 
 }  // namespace batch

@@ -12,6 +12,7 @@
 
 #include "common/native_path.h"
 #include "tests/batch/report_files.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -34,15 +35,15 @@ class Tree {
   std::string Path(const std::string& relative) const { return dir_.File(relative); }
   void Put(const std::string& relative, const std::string& bytes) { batch_test::Put(dir_, relative, bytes); }
   void Age(const std::string& folder, std::chrono::hours shift) {
-    fs::last_write_time(Path(folder), fs::file_time_type::clock::now() + shift);
+    test_support::SetModifiedFromNow(Path(folder), shift);
   }
   // Changes what a folder holds and leaves it its time, as no listing can
   // tell: what a listing then gives was kept.
   template <typename Change>
   void Unseen(const std::string& folder, Change change) {
-    const fs::file_time_type time = fs::last_write_time(Path(folder));
+    const long long time = test_support::ModifiedNs(Path(folder));
     change();
-    fs::last_write_time(Path(folder), time);
+    test_support::SetModifiedNs(Path(folder), time);
   }
 
   // Its folders with a separator after them, and its files, in order.
@@ -70,9 +71,6 @@ class Tree {
 using Names = std::vector<std::string>;
 
 TEST(ListingCache, AFolderIsListedAgainOnlyWhenItsTimeChangesAndTheFoldersBelowKeepTheirs) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the Windows listing tells every report's time: nothing is kept";
-#endif
   Tree tree;
   tree.ListAll();
   EXPECT_EQ(tree.Cache().Kept(), 5u);
@@ -96,10 +94,10 @@ TEST(ListingCache, AFolderIsListedAgainOnlyWhenItsTimeChangesAndTheFoldersBelowK
   // Unless it holds no folders and is trusted: changed before the time
   // given. A folder that holds folders is looked at all the same.
   const long long in_an_hour = (std::chrono::system_clock::now() + 1h).time_since_epoch() / 1ns;
-  tree.Put("root/b/S2.D/Epatemp.txt", "4");
+  fs::remove(tree.Path("root/b/S2.D/EPATEMP.TXT"));
   tree.Age("root/b/S2.D", -45h);
   EXPECT_EQ(tree.List("root/b/S2.D", in_an_hour), (Names{"EPATEMP.TXT"}));
-  EXPECT_EQ(tree.List("root/b/S2.D"), (Names{"EPATEMP.TXT", "Epatemp.txt"}));
+  EXPECT_EQ(tree.List("root/b/S2.D"), Names{});
   fs::create_directory(tree.Path("root/b/S4.D"));
   tree.Age("root/b", -45h);
   EXPECT_EQ(tree.List("root/b", in_an_hour), (Names{"S2.D/", "S4.D/"}));
@@ -109,20 +107,17 @@ TEST(ListingCache, AFolderIsListedAgainOnlyWhenItsTimeChangesAndTheFoldersBelowK
 }
 
 TEST(ListingCache, AFolderRemovedAndMadeAgainIsReadAndNothingRecentOrOutsideIsKept) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the Windows listing tells every report's time: nothing is kept";
-#endif
   Tree tree;
   tree.ListAll();
 
   // Gone from the root's listing, then back with other entries and its old
   // time: its old listing went with it.
-  const fs::file_time_type old_time = fs::last_write_time(tree.Path("root/a"));
+  const long long old_time = test_support::ModifiedNs(tree.Path("root/a"));
   fs::remove_all(tree.Path("root/a"));
   tree.Age("root", -47h);
   EXPECT_EQ(tree.List("root"), (Names{"b/"}));
   tree.Put("root/a/S5.D/epatemp.txt", "5");
-  fs::last_write_time(tree.Path("root/a"), old_time);
+  test_support::SetModifiedNs(tree.Path("root/a"), old_time);
   tree.Age("root", -46h);
   EXPECT_EQ(tree.List("root"), (Names{"a/", "b/"}));
   EXPECT_EQ(tree.List("root/a"), (Names{"S5.D/"}));

@@ -36,11 +36,9 @@ class TestClock : public batch::WatchClock {
   std::chrono::milliseconds now{0};
 };
 
-// Moves a file's modification time by `shift` from now; file systems that
-// keep whole seconds (Windows) tell such times apart.
-void Age(const std::string& path, std::chrono::seconds shift) {
-  fs::last_write_time(path, fs::file_time_type::clock::now() + shift);
-}
+// Sets a file's or folder's modification time to `shift` from now; file
+// systems that keep whole seconds (Windows) tell such times apart.
+void Age(const std::string& path, std::chrono::seconds shift) { test_support::SetModifiedFromNow(path, shift); }
 
 // Notices the tests give by hand, for a root on a local disk unless told
 // otherwise; watches run out after `watch_limit` folders.
@@ -469,9 +467,6 @@ TEST(ReportWatcher, ARootOnAShareIsPolledEveryIntervalWithoutALine) {
 }
 
 TEST(ReportWatcher, APollPassesOverDataFoldersUnchangedForADayAndTheRescanLooksAtThem) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the Windows listing tells every report's time: a poll costs no status call to pass over";
-#endif
   TempDir dir;
   Put(dir, "share/old/S1.D/epatemp.txt", report_builder::TypicalReport(3));
   Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
@@ -506,9 +501,6 @@ TEST(ReportWatcher, APollPassesOverDataFoldersUnchangedForADayAndTheRescanLooksA
 // A sequence moved away and back (a restore that keeps times) with a new
 // data folder in it: the next poll finds the new report, not the rescan.
 TEST(ReportWatcher, ASequenceRestoredWithItsOldTimesIsReadAtTheNextPoll) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the Windows listing tells every report's time: no listing is kept";
-#endif
   TempDir dir;
   Put(dir, "share/old/S1.D/epatemp.txt", report_builder::TypicalReport(3));
   Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
@@ -519,14 +511,14 @@ TEST(ReportWatcher, ASequenceRestoredWithItsOldTimesIsReadAtTheNextPoll) {
   watch.LookAt(0s);
   watch.LookAt(2s);  // the first poll keeps the listings
 
-  const fs::file_time_type old_time = fs::last_write_time(dir.File("share/old"));
+  const long long old_time = test_support::ModifiedNs(dir.File("share/old"));
   fs::rename(dir.File("share/old"), dir.File("away"));
   watch.LookAt(4s);
   EXPECT_EQ(watch.watcher.Watched(), 0u);
   Put(dir, "away/S2.D/epatemp.txt", report_builder::TypicalReport(4));
   Age(dir.File("away/S2.D/epatemp.txt"), -48h);
   Age(dir.File("away/S2.D"), -48h);
-  fs::last_write_time(dir.File("away"), old_time);
+  test_support::SetModifiedNs(dir.File("away"), old_time);
   fs::rename(dir.File("away"), dir.File("share/old"));
   EXPECT_EQ(watch.LookAt(6s).waiting, 1);
   EXPECT_EQ(watch.LookAt(7s).converted, 1);

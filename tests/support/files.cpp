@@ -14,7 +14,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +36,38 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
+
+long long ModifiedNs(const std::string& path) {
+  const common::raw_file::Attributes attributes = common::raw_file::AttributesOf(path);
+  if (!attributes.exists) throw std::runtime_error("cannot read the time of " + path);
+  return attributes.modified;
+}
+
+void SetModifiedFromNow(const std::string& path, std::chrono::seconds shift) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch() + shift;
+  SetModifiedNs(path, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+#if defined(_WIN32)
+void SetModifiedNs(const std::string& path, long long nanoseconds) {
+  // FILETIME counts 100 ns from 1601.
+  const unsigned long long ticks = static_cast<unsigned long long>(nanoseconds / 100) + 116444736000000000ULL;
+  const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFFU), static_cast<DWORD>(ticks >> 32)};
+  const HANDLE handle = CreateFileW(common::SystemPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool set = handle != INVALID_HANDLE_VALUE && SetFileTime(handle, nullptr, nullptr, &time);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (!set) throw std::runtime_error("cannot set the time of " + path);
+}
+#else
+void SetModifiedNs(const std::string& path, long long nanoseconds) {
+  const timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot set the time of " + path);
+}
+#endif
 
 #if defined(_WIN32)
 std::string NoSuchFileReason() { return common::raw_file::WindowsErrorText(2); }        // ERROR_FILE_NOT_FOUND

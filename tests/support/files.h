@@ -1,6 +1,7 @@
 // Small file helpers for tests: whole files as bytes, fixtures, locales.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -8,6 +9,13 @@ namespace test_support {
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+
+// A file's or folder's modification time in nanoseconds since 1970, and
+// setting it (std::filesystem cannot set a folder's on Windows).
+long long ModifiedNs(const std::string& path);
+void SetModifiedNs(const std::string& path, long long nanoseconds);
+// Sets it to now moved by `shift`.
+void SetModifiedFromNow(const std::string& path, std::chrono::seconds shift);
 
 // Path of a file under tests/fixtures.
 std::string Fixture(const std::string& relative);

@@ -32,18 +32,32 @@ std::string ListingCache::List(const std::string& folder, std::vector<data_conv:
     Unpack(*listed, entries);
     return {};
   }
+  return ListAnew(*listed, folder, status, entries, on_entry_error);
+}
+
+std::string ListingCache::Relist(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
+                                 const data_conv::OnEntryError& on_entry_error) {
+  Folder* const listed = Find(folder);
+  if (listed == nullptr) return data_conv::ListFolder(folder, entries, on_entry_error);
+  return ListAnew(*listed, folder, common::raw_file::AttributesOf(folder), entries, on_entry_error);
+}
+
+std::string ListingCache::ListAnew(Folder& listed, const std::string& folder,
+                                   const common::raw_file::Attributes& status,
+                                   std::vector<data_conv::ListedEntry>& entries,
+                                   const data_conv::OnEntryError& on_entry_error) {
   bool entry_failed = false;
   const std::string problem =
       data_conv::ListFolder(folder, entries, [&](const std::string& name, const std::string& reason) {
         entry_failed = true;
         on_entry_error(name, reason);
       });
-  listed->modified = kNotKept;
+  listed.modified = kNotKept;
   if (!problem.empty()) return problem;
   // Its folders are kept even when its own listing may not be, so that
   // what is kept below it stays.
-  if (Keep(*listed, entries) && !entry_failed && status.folder && WallNowNs() - status.modified >= kMarginNs)
-    listed->modified = status.modified;
+  if (Keep(listed, entries) && !entry_failed && status.folder && WallNowNs() - status.modified >= kMarginNs)
+    listed.modified = status.modified;
   return problem;
 }
 

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/raw_file.h"
 #include "data_conv/folder_listing.h"
 
 namespace batch {
@@ -38,9 +39,12 @@ class ListingCache {
   // attributes a system's listing tells (Windows) come with a new reading.
   std::string List(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
                    const data_conv::OnEntryError& on_entry_error, long long trust_before);
+  // Lists `folder` anew, as a full look does, and keeps the listing for the
+  // polls after it.
+  std::string Relist(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
+                     const data_conv::OnEntryError& on_entry_error);
 
-  // Forgets every listing (at a full listing, so that folders gone since
-  // leave nothing behind).
+  // Forgets every listing.
   void Clear() { top_ = Folder{}; }
   // How many listings are kept.
   std::size_t Kept() const { return KeptIn(top_); }
@@ -58,6 +62,9 @@ class ListingCache {
   };
 
   Folder* Find(const std::string& folder);
+  static std::string ListAnew(Folder& listed, const std::string& folder, const common::raw_file::Attributes& status,
+                              std::vector<data_conv::ListedEntry>& entries,
+                              const data_conv::OnEntryError& on_entry_error);
   static Folder* Child(Folder& parent, std::string_view name);
   static void Unpack(const Folder& listed, std::vector<data_conv::ListedEntry>& entries);
   // False when the names are too many to keep.

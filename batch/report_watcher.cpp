@@ -239,7 +239,9 @@ void ReportWatcher::LookInFull(std::size_t index, bool rescan, LookCounts& count
   root.noticed.clear();
   root.evaluating = root.watching && root.counting;
   root.unannounced.clear();
-  if (rescan) root.listings.Clear();
+  // A root watched by notice has no use for kept listings (left from when
+  // it was polled).
+  if (rescan && root.by_notice) root.listings.Clear();
   if (!Walk(index, root.folder, rescan, counts)) {
     counts.stopped = true;
     root.evaluating = false;
@@ -380,7 +382,14 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
     root.evaluating = false;
     FallBack(index, problem, false);
   };
-  if (!root.by_notice && !rescan) {
+  if (!root.by_notice && rescan) {
+    // A rescan of a polled root reads every folder and keeps what it read
+    // for the polls after it.
+    search.list = [&](const std::string& path, std::vector<data_conv::ListedEntry>& entries,
+                      const data_conv::OnEntryError& on_entry_error) {
+      return root.listings.Relist(path, entries, on_entry_error);
+    };
+  } else if (!root.by_notice) {
     // Between rescans a poll trusts what has not changed for long.
     trust_before_ = WallNowNs() - kLongUnchangedNs;
     search.list = [&](const std::string& path, std::vector<data_conv::ListedEntry>& entries,

@@ -137,8 +137,7 @@ void BM_LookOverUnchangedReports(benchmark::State& state) {
     state.SkipWithError("the tree is not converted");
     return;
   }
-  // The first poll after a rescan reads every folder and keeps the listings.
-  if (!rescan) watcher.Look();
+  // The first look kept the listings the polls go by.
   const double heap = static_cast<double>(HeapInUse() - heap_before);
 
   long long statuses = 0;

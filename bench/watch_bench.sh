@@ -64,8 +64,7 @@ for count in 1000 10000 100000; do
     "$cli" watch $mode --interval 5 --settle 0 --dest "$work/watch-$count/out" "$tree" 2>/dev/null &
     pid=$!
     wait_quiet "$pid"
-    # Past the first poll (5 s after the first look), which keeps the
-    # listings of a polled tree.
+    # Past the first poll (5 s after the first look).
     sleep 7
     restarted+=("$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")")
     kill -TERM "$pid"

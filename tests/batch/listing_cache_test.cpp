@@ -53,10 +53,20 @@ class Tree {
         common::SystemPathText(Path(folder)), entries,
         [](const std::string& name, const std::string&) { ADD_FAILURE() << name; }, trust_before);
     EXPECT_EQ(problem, "") << folder;
+    return Sorted(entries);
+  }
+  static std::vector<std::string> Sorted(const std::vector<data_conv::ListedEntry>& entries) {
     std::vector<std::string> names;
     for (const data_conv::ListedEntry& entry : entries) names.push_back(entry.name + (entry.folder ? "/" : ""));
     std::sort(names.begin(), names.end());
     return names;
+  }
+  std::vector<std::string> Relist(const std::string& folder) {
+    std::vector<data_conv::ListedEntry> entries;
+    EXPECT_EQ(cache_.Relist(common::SystemPathText(Path(folder)), entries,
+                            [](const std::string& name, const std::string&) { ADD_FAILURE() << name; }),
+              "");
+    return Sorted(entries);
   }
   void ListAll() {
     for (const char* folder : {"root", "root/a", "root/a/S1.D", "root/b", "root/b/S2.D"}) List(folder);
@@ -101,6 +111,14 @@ TEST(ListingCache, AFolderIsListedAgainOnlyWhenItsTimeChangesAndTheFoldersBelowK
   fs::create_directory(tree.Path("root/b/S4.D"));
   tree.Age("root/b", -45h);
   EXPECT_EQ(tree.List("root/b", in_an_hour), (Names{"S2.D/", "S4.D/"}));
+
+  // A full look reads each folder anew, what no time tells included, and
+  // keeps what it read.
+  tree.Unseen("root/a", [&] { fs::remove_all(tree.Path("root/a/S3.D")); });
+  EXPECT_EQ(tree.List("root/a"), (Names{"S1.D/", "S3.D/"}));
+  EXPECT_EQ(tree.Relist("root/a"), (Names{"S1.D/"}));
+  tree.Unseen("root/a", [&] { fs::create_directory(tree.Path("root/a/S7.D")); });
+  EXPECT_EQ(tree.List("root/a"), (Names{"S1.D/"}));
 
   tree.Cache().Clear();
   EXPECT_EQ(tree.Cache().Kept(), 0u);

@@ -114,8 +114,14 @@ class Desktop {
       startup.hStdError = handles->error;
     }
     std::wstring command = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-    started_ = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, handles != nullptr ? TRUE : FALSE, 0,
-                              nullptr, nullptr, &startup, &process_) != FALSE;
+    // Under wine a start right after this process gave up its console may
+    // fail while the console goes away: tried again a few times.
+    for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
+      if (attempt > 0) Sleep(200);
+      started_ = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, handles != nullptr ? TRUE : FALSE,
+                                0, nullptr, nullptr, &startup, &process_) != FALSE;
+      if (!started_) start_error_ = GetLastError();
+    }
   }
   ~Desktop() {
     if (!started_) return;
@@ -127,6 +133,8 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   bool Started() const { return started_; }
+  // Why it did not start: the system's error code.
+  DWORD StartError() const { return start_error_; }
   HWND Window(const std::string& caption) const { return TopWindow(process_.dwProcessId, L"CorvaneConvertForm", caption); }
   HWND WaitForWindow(const std::string& caption) const {
     HWND found = nullptr;
@@ -169,6 +177,7 @@ class Desktop {
  private:
   PROCESS_INFORMATION process_{};
   bool started_ = false;
+  DWORD start_error_ = 0;
 };
 
 const std::string kMenu = "Converting Agilent Corvane to Corvane4";
@@ -204,7 +213,7 @@ TEST_P(DesktopProgram, ConvertsTwoReportsAndEndsWithZero) {
   }
 
   Desktop desktop(common::Widen(program));
-  ASSERT_TRUE(desktop.Started());
+  ASSERT_TRUE(desktop.Started()) << "error " << desktop.StartError();
   HWND menu = desktop.WaitForWindow(kMenu);
   ASSERT_NE(menu, nullptr) << "the main menu did not show";
   Desktop::Press(Button(menu, "Start"));
@@ -373,7 +382,7 @@ TEST(DesktopProgramCommandLine, AnswersOnRedirectedHandles) {
     CaughtOutput error;
     const StandardHandles handles{output.WriteEnd(), error.WriteEnd()};
     Desktop desktop(program, run.arguments, &handles);
-    ASSERT_TRUE(desktop.Started()) << name;
+    ASSERT_TRUE(desktop.Started()) << name << ": error " << desktop.StartError();
     EXPECT_EQ(desktop.WaitForExit(), run.code) << name;
     const std::string out = output.Text();
     const std::string err = error.Text();
@@ -400,7 +409,7 @@ TEST(DesktopProgramCommandLine, WritesToTheConsoleOfWhatStartedIt) {
   ASSERT_TRUE(AllocConsole());
   const StandardHandles none;
   Desktop desktop(program, L"--version", &none);
-  ASSERT_TRUE(desktop.Started());
+  ASSERT_TRUE(desktop.Started()) << "error " << desktop.StartError();
   EXPECT_EQ(desktop.WaitForExit(), 0U);
   EXPECT_NE(ConsoleText().find("CorvaneConvert " CORVANE_VERSION "\n"), std::string::npos) << ConsoleText();
   FreeConsole();
@@ -428,7 +437,7 @@ TEST(DesktopProgramCommandLine, ShowsABoxWithoutHandlesOrConsole) {
     const std::string name = common::Narrow(run.arguments);
     const StandardHandles none;
     Desktop desktop(program, run.arguments, &none);
-    ASSERT_TRUE(desktop.Started()) << name;
+    ASSERT_TRUE(desktop.Started()) << name << ": error " << desktop.StartError();
     HWND box = desktop.WaitForDialog();
     ASSERT_NE(box, nullptr) << name << ": no box";
     EXPECT_EQ(Text(box), "CorvaneConvert") << name;
@@ -447,7 +456,7 @@ TEST(DesktopProgramCommandLine, OpensTheMenuWithAPathOrAfterTwoDashes) {
   const std::wstring program = DesktopProgramPath();
   ASSERT_FALSE(program.empty());
   Desktop desktop(program, L"\"Z:\\Messreihe Köln\\A0309001.D\\epatemp.txt\" -- --bogus");
-  ASSERT_TRUE(desktop.Started());
+  ASSERT_TRUE(desktop.Started()) << "error " << desktop.StartError();
   HWND menu = desktop.WaitForWindow(kMenu);
   ASSERT_NE(menu, nullptr) << "the main menu did not show";
   PostMessageW(menu, WM_CLOSE, 0, 0);

@@ -64,8 +64,11 @@ std::string ListingCache::ListAnew(Folder& listed, const std::string& folder,
 ListingCache::Folder* ListingCache::Find(const std::string& folder) {
   if (folder.compare(0, root_.size(), root_) != 0) return nullptr;
   std::string_view below = std::string_view(folder).substr(root_.size());
-  const auto is_separator = [](char c) { return common::kSystemSeparators.find(c) != std::string_view::npos; };
-  if (!below.empty() && !root_.empty() && !is_separator(root_.back()) && !is_separator(below.front())) return nullptr;
+  // "tree2" is not below "tree".
+  if (!below.empty() && !root_.empty() && !common::EndsInSystemSeparator(root_) &&
+      common::kSystemSeparators.find(below.front()) == std::string_view::npos) {
+    return nullptr;
+  }
   Folder* at = &top_;
   while (at != nullptr) {
     const std::size_t start = below.find_first_not_of(common::kSystemSeparators);

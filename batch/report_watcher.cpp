@@ -382,19 +382,15 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
     root.evaluating = false;
     FallBack(index, problem, false);
   };
-  if (!root.by_notice && rescan) {
-    // A rescan of a polled root reads every folder and keeps what it read
-    // for the polls after it.
+  if (!root.by_notice) {
+    // A polled root keeps its listings: a rescan reads every folder anew
+    // for the polls after it, and between rescans a poll trusts what has
+    // not changed for long.
+    if (!rescan) trust_before_ = WallNowNs() - kLongUnchangedNs;
     search.list = [&](const std::string& path, std::vector<data_conv::ListedEntry>& entries,
                       const data_conv::OnEntryError& on_entry_error) {
-      return root.listings.Relist(path, entries, on_entry_error);
-    };
-  } else if (!root.by_notice) {
-    // Between rescans a poll trusts what has not changed for long.
-    trust_before_ = WallNowNs() - kLongUnchangedNs;
-    search.list = [&](const std::string& path, std::vector<data_conv::ListedEntry>& entries,
-                      const data_conv::OnEntryError& on_entry_error) {
-      return root.listings.List(path, entries, on_entry_error, trust_before_);
+      return rescan ? root.listings.Relist(path, entries, on_entry_error)
+                    : root.listings.List(path, entries, on_entry_error, trust_before_);
     };
   }
   unreadable_now_.clear();

@@ -121,14 +121,23 @@ struct Watch {
   batch::ReportWatcher watcher;
 };
 
-// Reports written an hour ago, converted into dir/out by data since.
-void PutConverted(const TempDir& dir, const std::vector<std::string>& reports) {
+// Reports written `age` ago (an hour unless told), converted into dir/out
+// by data since, run on the folder `root`.
+void PutConverted(const TempDir& dir, const std::vector<std::string>& reports, std::chrono::seconds age = 3600s,
+                  const std::string& root = "seq") {
   for (const std::string& report : reports) {
     Put(dir, report, report_builder::TypicalReport(3));
-    Age(dir.File(report), -3600s);
+    Age(dir.File(report), -age);
   }
   std::ostringstream ignored;
-  ASSERT_EQ(batch::RunDataCommand({"--dest", dir.File("out"), dir.File("seq")}, ignored, ignored, false), 0);
+  ASSERT_EQ(batch::RunDataCommand({"--dest", dir.File("out"), dir.File(root)}, ignored, ignored, false), 0);
+}
+
+// share/old/S1.D/epatemp.txt converted, it, its data folder and its
+// sequence two days old: an old sequence on a share.
+void PutOldSequence(const TempDir& dir) {
+  PutConverted(dir, {"share/old/S1.D/epatemp.txt"}, 48h, "share");
+  for (const char* folder : {"share/old/S1.D", "share/old"}) Age(dir.File(folder), -48h);
 }
 
 // The line that says a root falls back to polling.
@@ -468,15 +477,11 @@ TEST(ReportWatcher, ARootOnAShareIsPolledEveryIntervalWithoutALine) {
 
 TEST(ReportWatcher, APollPassesOverDataFoldersUnchangedForADayAndTheRescanLooksAtThem) {
   TempDir dir;
-  Put(dir, "share/old/S1.D/epatemp.txt", report_builder::TypicalReport(3));
-  Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
-  std::ostringstream ignored;
-  ASSERT_EQ(batch::RunDataCommand({"--dest", dir.File("out"), dir.File("share")}, ignored, ignored, false), 0);
+  PutOldSequence(dir);
   const std::string converted_before = test_support::ReadBytes(dir.File("out/S1.txt"));
-  for (const char* folder : {"share/old/S1.D", "share/old"}) Age(dir.File(folder), -48h);
   Watch watch(dir, {"share"}, 0s, {.interval = 2s, .rescan = 60s});
-  EXPECT_EQ(watch.LookAt(0s).waiting, 0);
-  watch.LookAt(2s);  // the first poll keeps the listings
+  EXPECT_EQ(watch.LookAt(0s).waiting, 0);  // the first look keeps the listings
+  watch.LookAt(2s);
   EXPECT_EQ(watch.LookAt(3s).statuses, 0);
 
   // Rewritten with its old time kept, in a data folder whose time is kept
@@ -502,14 +507,10 @@ TEST(ReportWatcher, APollPassesOverDataFoldersUnchangedForADayAndTheRescanLooksA
 // data folder in it: the next poll finds the new report, not the rescan.
 TEST(ReportWatcher, ASequenceRestoredWithItsOldTimesIsReadAtTheNextPoll) {
   TempDir dir;
-  Put(dir, "share/old/S1.D/epatemp.txt", report_builder::TypicalReport(3));
-  Age(dir.File("share/old/S1.D/epatemp.txt"), -48h);
-  std::ostringstream ignored;
-  ASSERT_EQ(batch::RunDataCommand({"--dest", dir.File("out"), dir.File("share")}, ignored, ignored, false), 0);
-  for (const char* folder : {"share/old/S1.D", "share/old"}) Age(dir.File(folder), -48h);
+  PutOldSequence(dir);
   Watch watch(dir, {"share"}, 0s, {.interval = 2s, .rescan = 60s});
-  watch.LookAt(0s);
-  watch.LookAt(2s);  // the first poll keeps the listings
+  watch.LookAt(0s);  // the first look keeps the listings
+  watch.LookAt(2s);
 
   const long long old_time = test_support::ModifiedNs(dir.File("share/old"));
   fs::rename(dir.File("share/old"), dir.File("away"));

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/console/printed_text.h"
 
 namespace platform {

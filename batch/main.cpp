@@ -44,11 +44,13 @@ constexpr const char* kHelp =
     "  --version    show the version\n";
 
 // Standard output, flushed: 0, or 1 with a line on standard error when the
-// text could not be written (a full device, a closed pipe).
+// text could not be written (a full device). A reader that has gone (`| head
+// -1`) had what it wanted: the output ends there, quietly.
 int Flushed() {
   std::cout.flush();
   if (std::cout) return batch::kExitOk;
   const int error = errno;
+  if (batch::ReaderGone(error)) return batch::kExitOk;
   std::cerr << "corvane-convert: cannot write to standard output: " << std::generic_category().message(error) << '\n';
   return batch::kExitNotices;
 }

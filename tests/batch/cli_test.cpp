@@ -94,6 +94,18 @@ TEST(Cli, SaysSoWhenItCannotWriteItsOutput) {
   }
 }
 
+TEST(Cli, EndsItsOutputQuietlyWhenNothingReadsItAnyMore) {
+  test_support::TempDir dir;
+  const std::string fifo = Q(dir.File("fifo"));
+  for (const std::string args : {"--help", "--version", "data --help"}) {
+    // Standard output a pipe whose reader has gone: the pipe opened to read
+    // and write, then to write, then the first closed.
+    const auto run = Shell("mkfifo " + fifo + " && exec 3<>" + fifo + " 4>" + fifo + " 3<&- && " + Q(kCli) + " " +
+                           args + " >&4; echo $?; rm " + fifo);
+    EXPECT_EQ(run.output, "0\n") << args;
+  }
+}
+
 TEST(Cli, ReportsThroughItsExitStatus) {
   test_support::TempDir dir;
   Put(dir, "S.D/epatemp.txt", report_builder::TypicalReport(2));

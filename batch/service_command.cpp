@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "batch/arguments.h"
 #include "service/service_loop.h"
 #include "service/service_system.h"
 #include "batch/usage.h"
+#include "pipeline/destination.h"
 #include "batch/watch_command.h"
 #include "watch/watch_settings.h"
 #include "common/files/native_path.h"
@@ -115,12 +117,30 @@ std::string AccountProblem(const std::string& account) {
 }
 
 int Install(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  // Everything is checked before anything changes: a service replaced by
+  // one that cannot run is lost.
   const Arguments parsed = ParseServiceArguments(args, true);
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions watch;
   if (const std::string problem = ReadWatchOptions(parsed, watch); !problem.empty()) return UsageError(err, problem);
+  std::string account;
+  if (const auto given = parsed.values.find("--account"); given != parsed.values.end()) {
+    account = given->second;
+    if (const std::string problem = AccountProblem(account); !problem.empty()) return UsageError(err, problem);
+  }
   const auto given_log = parsed.values.find("--log");
   std::string log = given_log != parsed.values.end() ? given_log->second : service_system::DefaultConversionLog();
+  std::vector<std::string*> paths = {&watch.conversion.destination, &log};
+  for (std::string& folder : watch.watch.folders) paths.push_back(&folder);
+  for (std::string* path : paths) {
+    // From the root first: "." on a mapped drive is on that drive.
+    *path = Absolute(*path);
+    if (const std::string problem = service_system::PathProblem(*path); !problem.empty()) {
+      err << "corvane-convert: " << problem << '\n';
+      return kExitUsage;
+    }
+  }
+  if (!DestinationUsable(watch.conversion.destination, err)) return kExitUsage;
   if (given_log == parsed.values.end() && !log.empty()) {
     // The log never makes its folder (a mistyped one is told, not made): the
     // default one is made here, where the machine's programs keep their data.
@@ -130,20 +150,6 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
           << common::raw_file::LastErrorText() << '\n';
       return kExitNotices;
     }
-  }
-  std::vector<std::string*> paths = {&watch.conversion.destination, &log};
-  for (std::string& folder : watch.watch.folders) paths.push_back(&folder);
-  for (std::string* path : paths) {
-    if (const std::string problem = service_system::PathProblem(*path); !problem.empty()) {
-      err << "corvane-convert: " << problem << '\n';
-      return kExitUsage;
-    }
-    *path = Absolute(*path);
-  }
-  std::string account;
-  if (const auto given = parsed.values.find("--account"); given != parsed.values.end()) {
-    account = given->second;
-    if (const std::string problem = AccountProblem(account); !problem.empty()) return UsageError(err, problem);
   }
 
   // What the service's command line holds: only the options given, so that
@@ -167,15 +173,26 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
   const Arguments parsed = ParseServiceArguments(args, false);
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions options;
-  if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) {
+  if (const std::string problem = ParseWatchOptions(parsed, options); !problem.empty()) {
     return UsageError(err, problem);
   }
-  if (service_system::RunUnderServiceManager([&](ServiceLog& log, const std::function<bool()>& stop_requested) {
+  // Under the service manager the folders are looked at once it has heard
+  // from the process, a step of the start each: a share not reachable yet
+  // may keep a look waiting, and the manager waits only so long.
+  const bool served = service_system::RunUnderServiceManager(
+      [&](ServiceLog& log, const service_system::StartReport& start, const std::function<bool()>& stop_requested) {
+        if (const std::string problem = WatchedFoldersProblem(options.watch.folders, start.step); !problem.empty()) {
+          log.Write(EntryKind::kFailure, "corvane-convert: " + problem);
+          return kExitUsage;
+        }
+        start.running();
         return RunServiceLoop(options, log, stop_requested);
-      })) {
-    return kExitOk;
-  }
+      });
+  if (served) return kExitOk;
   // Started as any program: by systemd, or by hand in a console.
+  if (const std::string problem = WatchedFoldersProblem(options.watch.folders); !problem.empty()) {
+    return UsageError(err, problem);
+  }
   common::stop_request::StopAfterWork();
   StreamLog log(err, std::getenv("JOURNAL_STREAM") != nullptr);
   return RunServiceLoop(options, log, [] { return common::stop_request::Requested() != 0; });

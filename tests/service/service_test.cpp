@@ -218,6 +218,8 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
 }
 
 TEST(ServiceCommand, RefusesWhatItCannotDo) {
+  TempDir dir;
+  test_support::WriteBytes(dir.File("file"), "not a folder");
   struct Case {
     std::vector<std::string> args;
     std::string first_line;
@@ -235,6 +237,12 @@ TEST(ServiceCommand, RefusesWhatItCannotDo) {
     cases.push_back({{"install", "--dest", "out", "--account", "lab", "in"},
                      "corvane-convert: --account needs DOMAIN\\NAME (.\\NAME for an account of this PC), not lab"});
     cases.push_back({{"install", "--dest", "out", "--once", "in"}, "corvane-convert: unknown option --once"});
+    // A destination that cannot be a folder, as data refuses it.
+    cases.push_back({{"install", "--dest", dir.File("file"), "in"},
+                     "corvane-convert: cannot write data files into " + dir.File("file") + ": not a folder"});
+    cases.push_back({{"install", "--dest", dir.File("file/out"), "in"},
+                     "corvane-convert: cannot write data files into " + dir.File("file/out") + ": " +
+                         dir.File("file") + " is not a folder"});
   } else {
     for (const char* command : {"install", "remove", "start", "stop", "status"}) {
       cases.push_back({{command},

@@ -37,8 +37,10 @@ std::string ServiceHelp() {
     "a share admits); that account's password is asked for, or read from standard\n"
     "input, and is never taken on the command line. Give folders on a share as\n"
     "\\\\server\\share\\...: a service does not see the drive letters a user maps.\n"
-    "Relative paths are taken from the current folder. Installing again replaces\n"
-    "the settings (a running service is restarted with them).\n"
+    "Relative paths are taken from the current folder. Install checks the paths,\n"
+    "DIR and the account first, and changes nothing unless all of them hold;\n"
+    "installing again then replaces the settings (a running service is restarted\n"
+    "with them).\n"
     "\n"
     "At start and every interval the service checks that it can read each folder\n"
     "and write DIR, and says so once when that changes. It writes an entry in the\n"
@@ -50,8 +52,7 @@ std::string ServiceHelp() {
     "  remove   stop the service and remove it, with its Event Log source\n"
     "  start    start it and wait until it runs\n"
     "  stop     stop it after the report in hand\n"
-    "  status   say whether it runs, as whom, and what it watches (exit status 0\n"
-    "           when it runs, 1 when not)\n"
+    "  status   say whether it runs, as whom, and what it watches\n"
     "  run      the service itself, as the Service Control Manager starts it; on\n"
     "           Linux what the systemd unit corvane-convert@.service runs, writing\n"
     "           the entries to standard error for the journal. SIGTERM or Ctrl-C\n"
@@ -74,7 +75,15 @@ std::string ServiceHelp() {
     "                       NT AUTHORITY\\NetworkService need no password)\n"
     "  --                   the arguments after it are folders, even if they begin\n"
     "                       with -\n"
-    "  --help               show this help\n";
+    "  --help               show this help\n"
+    "\n"
+    "Exit status, for every service command:\n"
+    "  0  done; for status: it runs\n"
+    "  1  it failed (the line says why)\n"
+    "  2  a usage error, or a setting the service cannot use (a mapped drive, a\n"
+    "     DIR that is a file, an account not found); nothing was changed\n"
+    "  3  status: installed, but not running (stopped, starting or stopping)\n"
+    "  4  status, start, stop, remove: the service is not installed\n";
 }
 
 constexpr const char* kSeconds = "a number of seconds";

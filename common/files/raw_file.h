@@ -44,9 +44,15 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// Creates `path` for writing only if no file of that name exists; kInvalid
-// otherwise, with `exists` telling whether that was the reason.
-int CreateNew(const std::string& path, bool& exists);
+// Creates the temporary file `path` for writing only if no file of that
+// name exists; kInvalid otherwise, with `exists` telling whether that was the
+// reason. On Windows the file is marked to be deleted when it is closed, by
+// the system also when the process is killed, until RenameOpen names it.
+int CreateTemporary(const std::string& path, bool& exists);
+// Gives the temporary file `fd`, made at `from` by CreateTemporary, the name
+// `to` in one step as Rename does; it stays open. On Windows its mark is
+// cleared just before, and set again when the rename fails.
+bool RenameOpen(int fd, const std::string& from, const std::string& to);
 
 // An unnamed file in `folder` that vanishes when closed unless it was given
 // a name (Linux); kInvalid where the platform or file system has none.

@@ -108,7 +108,7 @@ int OpenForReading(const std::string& path, Attributes* opened) {
   return fd;
 }
 
-int CreateNew(const std::string& path, bool& exists) {
+int CreateTemporary(const std::string& path, bool& exists) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   exists = fd < 0 && errno == EEXIST;
   return fd < 0 ? FailInvalid(errno) : fd;
@@ -294,6 +294,8 @@ bool FlushFolder(const std::string& folder) {
 }
 
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0 || Fail(); }
+
+bool RenameOpen(int /*fd*/, const std::string& from, const std::string& to) { return Rename(from, to); }
 
 void Remove(const std::string& path) { ::unlink(path.c_str()); }
 

@@ -57,6 +57,13 @@ FileId IdFrom(const BY_HANDLE_FILE_INFORMATION& info) {
           (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// Marks the open file to be deleted once its last handle closes, or clears
+// the mark.
+void MarkForDeletion(HANDLE handle, bool deleted) {
+  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleted ? TRUE : FALSE)};
+  SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // The identity of the file `path` names, opened for no access at all, which
 // any other opener allows.
 FileId IdOfPath(const std::string& path) {
@@ -151,15 +158,18 @@ int OpenForReading(const std::string& path, Attributes* opened) {
   return FdOf(handle);
 }
 
-int CreateNew(const std::string& path, bool& exists) {
-  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+int CreateTemporary(const std::string& path, bool& exists) {
+  // Others may only move or delete it. A file system that cannot mark it
+  // leaves it to the next run's RemoveStale should the process be killed.
+  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
     return Fail(error), kInvalid;
   }
   exists = false;
+  MarkForDeletion(handle, true);
   return FdOf(handle);
 }
 
@@ -278,6 +288,13 @@ bool Rename(const std::string& from, const std::string& to) {
     if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   }
   return Fail(error);
+}
+
+bool RenameOpen(int fd, const std::string& from, const std::string& to) {
+  MarkForDeletion(HandleOf(fd), false);
+  if (Rename(from, to)) return true;
+  MarkForDeletion(HandleOf(fd), true);
+  return false;
 }
 
 void Remove(const std::string& path) { DeleteFileW(SystemPath(path).c_str()); }

@@ -343,17 +343,22 @@ void ConversionPipeline::FlushNames(const std::vector<Item*>& group, std::vector
   std::set<std::string> flushed(flushed_already.begin(), flushed_already.end());
   for (std::size_t i = 0; i < group.size(); ++i) {
     if (folders[i].empty() || flushed.count(folders[i]) != 0) continue;
-    if (common::raw_file::FlushFolder(folders[i])) {
-      flushed.insert(folders[i]);
+    // A copy: the loop below clears the entries it fails, this one too.
+    const std::string folder = folders[i];
+    if (common::raw_file::FlushFolder(folder)) {
+      flushed.insert(folder);
       continue;
     }
+    // Every name given in the folder fails with it, each once; a
+    // destination gone is one line for all.
     const std::string reason = common::raw_file::LastErrorText();
     for (std::size_t j = i; j < group.size(); ++j) {
-      if (folders[j] != folders[i]) continue;
+      if (folders[j] != folder) continue;
       group[j]->outcome = data_conv::ReportOutcome::kFailed;
       group[j]->message_lines += FileErrorLine(group[j]->data_file, reason);
       ++group[j]->messages;
       folders[j].clear();
+      CheckDestination(*group[j]);
     }
   }
 }
@@ -387,6 +392,7 @@ std::string ConversionPipeline::Name(Item& item) {
     CheckDestination(item);
   }
   item.staged.reset();
+  if (after_name_for_test_) after_name_for_test_();
   return folder;
 }
 
@@ -443,7 +449,10 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
     if (result.messages > 0) ++totals_.reports_with_notices;
     totals_.messages += result.messages;
     text += result.lines;
-    if (log_ != nullptr) {
+    // The log tells a failure as the lines do: a report that wrote nothing
+    // and gives no line (its failure told before, or the destination's one
+    // line told for it) gets none.
+    if (log_ != nullptr && (data_conv::WroteDataFile(result.outcome) || !result.lines.empty())) {
       text += Log(item, result);
       logged = true;
     }

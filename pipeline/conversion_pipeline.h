@@ -123,6 +123,11 @@ class ConversionPipeline {
   // The data file a report's conversion writes, as the message lines name it.
   std::string DataFileFor(const std::string& path) const;
 
+  // For tests: called on the naming thread after each data file got its
+  // name or failed to, before the names are made durable. Set it before
+  // the first report is added.
+  void AfterEachNameForTest(std::function<void()> hook) { after_name_for_test_ = std::move(hook); }
+
  private:
   struct Item {
     std::uint64_t index = 0;
@@ -208,6 +213,7 @@ class ConversionPipeline {
   ConversionTotals totals_;
   std::function<void(ReportResult&)> on_result_;
   ConversionLog* log_ = nullptr;
+  std::function<void()> after_name_for_test_;
 
   // Which report each data file written in this run came from, by the
   // file's identity: a data file replaced is one this run wrote only when

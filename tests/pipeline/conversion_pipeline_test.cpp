@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "common/json_text.h"
+#include "pipeline/conversion_log.h"
 #include "watch/report_watcher.h"
 #include "tests/support/report_files.h"
 #include "tests/data_conv/report_builder.h"
@@ -53,6 +56,53 @@ TEST(ConversionPipeline, ADestinationThatGoesAwayIsToldOnceAndEndsTheRun) {
     // The reports not begun were passed over.
     EXPECT_LT(totals.reports, 40) << jobs;
     EXPECT_FALSE(fs::exists(run.out));
+  }
+}
+
+// The destination moved away while a group of data files gets its names:
+// before the first, amid them, or after the last, before the names are made
+// durable. Whatever was in flight, the run says so in one line, in the log
+// too, and no line holds a notice twice or no notice for a failure.
+TEST(ConversionPipeline, ADestinationMovedAwayWhileAGroupIsNamedIsOneLine) {
+  constexpr int kReports = 12;
+  for (const bool watch : {false, true}) {
+    for (const unsigned jobs : {1u, 4u}) {
+      for (const int gone_after : {0, 1, kReports / 2, kReports}) {
+        const std::string label = std::string(watch ? "watch" : "data") + ", " + std::to_string(jobs) +
+                                  " jobs, gone after " + std::to_string(gone_after) + " names";
+        TempDir dir;
+        for (int i = 0; i < kReports; ++i) {
+          batch_test::Put(dir, "S" + std::to_string(i) + ".D/epatemp.txt", report_builder::TypicalReport(2));
+        }
+        Pipeline run(dir, jobs, watch ? batch::ReportWatcher::kPipelineOptions : batch::PipelineOptions{});
+        std::optional<batch::ConversionLog> log;
+        batch::OpenLog(log, dir.File("log.jsonl"), run.pipeline);
+        const auto move_away = [&] { fs::rename(run.out, run.out + ".moved"); };
+        if (gone_after == 0) move_away();
+        int names = 0;
+        run.pipeline.AfterEachNameForTest([&] {
+          if (++names == gone_after) move_away();
+        });
+        for (int i = 0; i < kReports; ++i) run.pipeline.AddReport(dir.File("S" + std::to_string(i) + ".D/epatemp.txt"));
+        const batch::ConversionTotals totals = run.pipeline.Finish();
+        const std::string gone_line = test_support::FileErrorLine(run.out, test_support::NoSuchFileReason());
+        EXPECT_EQ(run.Lines(), gone_line) << label;
+        EXPECT_EQ(totals.messages, 1) << label;
+        std::string gone_notice;
+        common::AppendJsonString(gone_notice, gone_line.substr(0, gone_line.size() - 1));
+        const std::string logged = test_support::ReadBytes(dir.File("log.jsonl"));
+        std::size_t told = 0;
+        for (std::size_t at = logged.find(gone_notice); at != std::string::npos; at = logged.find(gone_notice, at + 1)) {
+          ++told;
+        }
+        EXPECT_EQ(told, 1u) << label << "\n" << logged;
+        for (const std::string& line : test_support::LinesOf(logged)) {
+          if (line.find("\"outcome\":\"written\"") == std::string::npos) {
+            EXPECT_EQ(line.find("\"notices\":[]"), std::string::npos) << label << "\n" << line;
+          }
+        }
+      }
+    }
   }
 }
 

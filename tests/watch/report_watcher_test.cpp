@@ -13,6 +13,9 @@
 #include <thread>
 
 #include "batch/data_command.h"
+#include "common/files/raw_file.h"
+#include "common/json_text.h"
+#include "pipeline/conversion_log.h"
 #include "watch/notice_source.h"
 #include "pipeline/progress.h"
 #include "tests/support/report_files.h"
@@ -21,6 +24,10 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/watch_fakes.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -72,11 +79,14 @@ struct Watch {
 
   bool ByNotice() const { return watcher.Roots().at(0).by_notice; }
   std::string Lines() { return std::exchange(err, std::ostringstream()).str(); }
+  // From now on the conversions are logged to `path`.
+  void LogTo(const std::string& path) { batch::OpenLog(log, path, pipeline); }
 
   std::string out;
   std::ostringstream err;
   batch::Progress progress{err, false};
   TestClock clock;
+  std::optional<batch::ConversionLog> log;
   batch::ConversionPipeline pipeline;
   batch::ReportWatcher watcher;
 };
@@ -104,6 +114,28 @@ void PutOldSequence(const TempDir& dir) {
 std::string FallBackLine(const std::string& root, const std::string& reason) {
   return "Watch: change notices for " + root + " failed: " + reason +
          "; it is polled every 2 s until a rescan finds them complete\n";
+}
+
+// Each line of the conversion log at `path`: its outcome, and for one that
+// wrote nothing the notices too, as JSON ("failed [\"FileError: ...\"]").
+std::vector<std::string> LogOutcomes(const std::string& path) {
+  std::vector<std::string> outcomes;
+  for (const std::string& line : test_support::LinesOf(test_support::ReadBytes(path))) {
+    const std::size_t outcome = line.find("\"outcome\":\"");
+    const std::size_t notices = line.find(",\"notices\":");
+    if (outcome == std::string::npos || notices == std::string::npos) {
+      outcomes.push_back(line);
+      continue;
+    }
+    const std::size_t word = outcome + 11;
+    std::string told = line.substr(word, line.find('"', word) - word);
+    if (told != "written") {
+      const std::size_t list = notices + 11;
+      told += " " + line.substr(list + 1, line.size() - list - 3);
+    }
+    outcomes.push_back(told);
+  }
+  return outcomes;
 }
 
 // The data file that `data` writes for the report at `path`.
@@ -571,11 +603,12 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     std::function<void(const TempDir&)> make;
     std::function<void(const TempDir&)> clear;
     bool as_ordinary_user = false;  // looks from the fault on made with an ordinary user's rights
+    bool logged = true;             // a log is kept (a full disk would refuse its lines too)
   };
   std::optional<test_support::FileSizeLimit> limit;
   const Case cases[] = {
       {"a full destination", test_support::FileSizeLimit::Supported(), [&](const TempDir&) { limit.emplace(64); },
-       [&](const TempDir&) { limit.reset(); }},
+       [&](const TempDir&) { limit.reset(); }, false, false},
       {"the destination removed", true, [](const TempDir& dir) { fs::remove_all(dir.File("out")); },
        [](const TempDir& dir) { fs::create_directories(dir.File("out")); }},
       {"a report that may not be read", test_support::OrdinaryFileAccess::ModesRefuse(),
@@ -598,6 +631,7 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     TempDir dir;
     Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
     Watch watch(dir, {"seq"}, 0s);
+    if (c.logged) watch.LogTo(dir.File("log.jsonl"));
     bool ordinary = false;  // from the fault on, to its end and after
     const auto look_at = [&](std::chrono::milliseconds when) {
       std::optional<test_support::OrdinaryFileAccess> as_user;
@@ -634,7 +668,37 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, dir.File("seq/S1.D/epatemp.txt")))
         << c.fault;
     EXPECT_EQ(look_at(100s).converted, 0) << c.fault;
+    // The log tells the failure once too, with the line that told it.
+    if (!c.logged) continue;
+    std::string notice;
+    common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+    EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")),
+              (std::vector<std::string>{"written", "failed " + notice, "written"}))
+        << c.fault;
   }
+}
+
+// A report that is a pipe or a device gives one line, in the log too, while
+// it is tried again and again (POSIX).
+TEST(ReportWatcher, AReportThatIsNoRegularFileIsToldOnce) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no pipes in folders";
+#else
+  TempDir dir;
+  fs::create_directories(dir.File("seq/S1.D"));
+  ASSERT_EQ(::mkfifo(dir.File("seq/S1.D/epatemp.txt").c_str(), 0644), 0);
+  Watch watch(dir, {"seq"}, 0s);
+  watch.LogTo(dir.File("log.jsonl"));
+  long long converted = 0;
+  for (const auto when : {0s, 1s, 2s, 4s, 8s, 16s, 32s, 64s}) converted += watch.LookAt(when).converted;
+  EXPECT_GE(converted, 4);
+  const std::string line =
+      test_support::FileErrorLine(dir.File("seq/S1.D/epatemp.txt"), common::raw_file::NotRegularText(false));
+  EXPECT_EQ(watch.Lines(), line);
+  std::string notice;
+  common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")), std::vector<std::string>{"failed " + notice});
+#endif
 }
 
 // Another program holding the report, or the data file, open: one line that

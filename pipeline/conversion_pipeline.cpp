@@ -11,6 +11,7 @@
 #include "common/files/temporary_files.h"
 #include "data_conv/convert_report_file.h"
 #include "data_conv/output_name.h"
+#include "pipeline/log_place.h"
 
 namespace batch {
 
@@ -512,6 +513,10 @@ void ConversionPipeline::Work() {
 
 void OpenLog(std::optional<ConversionLog>& log, const std::string& path, ConversionPipeline& pipeline) {
   log.emplace(path, ThisProgram());
+  // Never into a data file, nor into a report a link there came to lead to.
+  log->RefuseWhen([files = ConversionFiles{pipeline.Destination(), {}}](const std::string& at) {
+    return LogPlaceProblem(at, files);
+  });
   if (const std::optional<std::string> notice = log->Open()) pipeline.AddMessage(*notice);
   pipeline.LogTo(&*log);
 }

@@ -257,7 +257,9 @@ class ConversionPipeline {
 };
 
 // Opens the conversion log at `path` (absolute) into `log` and has the
-// pipeline write it; a log that cannot be written is a notice, never a stop.
+// pipeline write it; a log that cannot be written is a notice, never a stop,
+// and so is one that comes to lead into a data file or a report (see
+// LogPlaceProblem), which gets no line then.
 void OpenLog(std::optional<ConversionLog>& log, const std::string& path, ConversionPipeline& pipeline);
 
 }  // namespace batch

@@ -106,6 +106,48 @@ TEST(ConversionPipeline, ADestinationMovedAwayWhileAGroupIsNamedIsOneLine) {
   }
 }
 
+// A log opened again (after a rotation, say) that now leads into a report
+// or a data file is a notice, once, and gets no line until it leads
+// elsewhere again.
+TEST(ConversionPipeline, ALogThatComesToLeadIntoAReportOrADataFileIsNotWritten) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "links need rights of their own here";
+#else
+  for (const char* into : {"S.D/epatemp.txt", "out/T.txt"}) {
+    TempDir dir;
+    batch_test::Put(dir, "S.D/epatemp.txt", report_builder::TypicalReport(2));
+    Pipeline run(dir, 1, batch::ReportWatcher::kPipelineOptions);
+    std::optional<batch::ConversionLog> log;
+    const std::string path = dir.File("log.jsonl");
+    batch::OpenLog(log, path, run.pipeline);
+    const std::string report = dir.File("S.D/epatemp.txt");
+    run.pipeline.AddReport(report);
+    run.pipeline.Finish();
+    EXPECT_EQ(run.Lines(), "") << into;
+    fs::rename(path, path + ".1");
+    test_support::WriteBytes(dir.File("out/T.txt"), "a data file\r\n");
+    fs::create_symlink(dir.File(into), path);
+    const auto before = test_support::Snapshot(dir.Path().string());
+    for (int i = 0; i < 2; ++i) {
+      run.pipeline.AddReport(report);
+      run.pipeline.Finish();
+    }
+    EXPECT_EQ(run.Lines(), "Message: Log: " + path + " cannot be written: it leads to " + dir.File(into) + ", " +
+                               (into[0] == 'S' ? "a report (epatemp.txt)"
+                                               : "a data file's name in the destination " + run.out + kSep) +
+                               "; conversions go on without it\n")
+        << into;
+    EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << into;
+    // A log of its own again.
+    fs::remove(path);
+    run.pipeline.AddReport(report);
+    run.pipeline.Finish();
+    EXPECT_EQ(run.Lines(), "") << into;
+    EXPECT_EQ(test_support::LinesOf(test_support::ReadBytes(path)).size(), 1u) << into;
+  }
+#endif
+}
+
 TEST(ConversionPipeline, AWatchWaitsForAGoneDestinationAndGoesOnWhenItIsBack) {
   TempDir dir;
   for (const char* name : {"A", "B", "C"}) {

@@ -21,13 +21,16 @@ static_assert(kMaxJobs + 3 * kGroupFiles + kMaxQueuedAhead <= common::temporary_
 
 namespace {
 
+// A "Message" line of `text`.
+std::string MessageLine(const std::string& text) {
+  std::ostringstream line;
+  platform::ConsoleBackend(line).MessageBox(text, common::kMessageCaption, platform::MB_OK);
+  return line.str();
+}
+
 // The line that says a data file replaces one written from `earlier`.
 std::string ReplacementLine(const std::string& later, const std::string& data_file, const std::string& earlier) {
-  std::ostringstream line;
-  platform::ConsoleBackend(line).MessageBox("File:\n" + later + "\nreplaces the data file " + data_file +
-                                                " written from " + earlier,
-                                            common::kMessageCaption, platform::MB_OK);
-  return line.str();
+  return MessageLine("File:\n" + later + "\nreplaces the data file " + data_file + " written from " + earlier);
 }
 
 std::string FileErrorLine(const std::string& path, const std::string& reason) {
@@ -122,9 +125,7 @@ void ConversionPipeline::AddMessage(const std::string& text) {
   Item item;
   item.is_report = false;
   item.done = true;
-  std::ostringstream line;
-  platform::ConsoleBackend(line).MessageBox(text, common::kMessageCaption, platform::MB_OK);
-  item.message_lines = line.str();
+  item.message_lines = MessageLine(text);
   item.messages = 1;
   Add(std::move(item));
 }
@@ -195,23 +196,48 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
     item.passed_over = true;
     return;
   }
-  lines.str({});
-  const long long before = ui.MessageCount();
   record.InputFiles[1] = item.full_path;
   record.CurrentFile = 1;
-  data_conv::DataFileOptions options;
-  options.staged = &item.staged;
   common::Sha256 report_hash;
   common::Sha256 data_hash;
   common::raw_file::Attributes report_read;
-  if (log_ != nullptr) {
-    options.report_hash = &report_hash;
-    options.report_read = &report_read;
-    options.data_hash = &data_hash;
+  bool changed = false;
+  // One reading of the report, its lines and its hashes from that reading alone.
+  const auto read = [&] {
+    lines.str({});
+    const long long before = ui.MessageCount();
+    data_conv::DataFileOptions options;
+    options.staged = &item.staged;
+    options.changed_while_read = &changed;
+    report_hash = {};
+    data_hash = {};
+    report_read = {};
+    changed = false;
+    if (log_ != nullptr) {
+      options.report_hash = &report_hash;
+      options.report_read = &report_read;
+      options.data_hash = &data_hash;
+    }
+    item.outcome = data_conv::ConvertReportFile(record, item.path, ui, options);
+    item.message_lines = lines.str();
+    item.messages = ui.MessageCount() - before;
+  };
+  read();
+  // A report that changed while it was read is most likely still being
+  // written: read once more, or (watch) left to settle.
+  if (changed && options_.read_changing_again) read();
+  if (changed) {
+    item.changing = true;
+    item.message_lines.clear();
+    item.messages = 0;
+    if (options_.read_changing_again) {
+      item.message_lines = MessageLine("File:\n" + item.path +
+                                       "\nchanged while it was read, and again when read once more; it was not "
+                                       "converted");
+      item.messages = 1;
+    }
+    return;
   }
-  item.outcome = data_conv::ConvertReportFile(record, item.path, ui, options);
-  item.message_lines = lines.str();
-  item.messages = ui.MessageCount() - before;
   if (log_ != nullptr) {
     if (report_read.exists) {
       item.report_read = report_read;
@@ -442,7 +468,8 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
       text += item.message_lines;
       continue;
     }
-    ReportResult result{item.path, item.data_file, item.outcome, std::move(item.message_lines), item.messages, {}};
+    ReportResult result{item.path,          item.data_file, item.outcome, std::move(item.message_lines),
+                        item.messages,      {},             item.changing};
     if (on_result_) on_result_(result);
     ++totals_.reports;
     if (data_conv::WroteDataFile(result.outcome)) ++totals_.data_files_written;

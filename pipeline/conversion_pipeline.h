@@ -70,6 +70,9 @@ struct ReportResult {
   // How the folder it lies in is watched ("by notice", "polled"), where the
   // handler tells: the conversion log keeps it.
   std::string watched;
+  // It changed while it was read (each time it was read): nothing was
+  // written, and the lines tell of it only where it was read again.
+  bool changing = false;
 };
 
 struct PipelineOptions {
@@ -81,6 +84,10 @@ struct PipelineOptions {
   // reports not begun are passed over (data); otherwise the reports go on
   // failing without a line each until it is back (watch).
   bool stop_when_destination_gone = true;
+  // A report whose size or time changed while it was read is read once
+  // more, and a line says so if it changed again (data); otherwise it is
+  // handed back unconverted, with no line, to settle (watch).
+  bool read_changing_again = true;
 };
 
 class ConversionPipeline {
@@ -140,6 +147,7 @@ class ConversionPipeline {
     std::string output_key;
     bool done = false;
     bool passed_over = false;  // not converted: a stop, or the destination gone
+    bool changing = false;     // changed while it was read: not converted
     std::optional<common::StagedFile> staged;  // written, awaiting its name
     data_conv::ReportOutcome outcome = data_conv::ReportOutcome::kFailed;
     std::string message_lines;

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "batch/data_command.h"
+#include "common/files/line_reader.h"
 #include "common/json_text.h"
+#include "common/sha256.h"
+#include "data_conv/output_name.h"
 #include "pipeline/conversion_log.h"
 #include "watch/report_watcher.h"
 #include "tests/support/report_files.h"
@@ -35,6 +40,13 @@ struct Pipeline {
   batch::Progress progress{err, false};
   batch::ConversionPipeline pipeline;
 };
+
+// The data file that `data` writes for the report at `path`.
+std::string DataFileOf(const TempDir& dir, const std::string& path) {
+  std::ostringstream ignored;
+  batch::RunDataCommand({"--dest", dir.File("by-data"), path}, ignored, ignored, false);
+  return test_support::ReadBytes(dir.File("by-data") + kSep + data_conv::DataFileStem(path) + ".txt");
+}
 
 TEST(ConversionPipeline, ADestinationThatGoesAwayIsToldOnceAndEndsTheRun) {
   for (const unsigned jobs : {1u, 4u}) {
@@ -144,6 +156,70 @@ TEST(ConversionPipeline, ALogThatComesToLeadIntoAReportOrADataFileIsNotWritten) 
     run.pipeline.Finish();
     EXPECT_EQ(run.Lines(), "") << into;
     EXPECT_EQ(test_support::LinesOf(test_support::ReadBytes(path)).size(), 1u) << into;
+  }
+#endif
+}
+
+// While a report is read it grows, at the first reading or at each: data
+// reads it once more, and converts the bytes of that reading, or says that
+// it is still changing and writes nothing; watch hands it back to settle,
+// with no line. The log's hashes are of the bytes converted (POSIX: on
+// Windows a report read cannot be written meanwhile).
+TEST(ConversionPipeline, AReportThatChangesWhileItIsReadIsNotConvertedFromMixedBytes) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a report read is not written meanwhile here";
+#else
+  struct Case {
+    bool watch;
+    int growths;  // readings after whose first read the report grows by a line
+    bool written;
+  };
+  for (const Case c : {Case{false, 1, true}, Case{false, 100, false}, Case{true, 1, false}}) {
+    const std::string label = std::string(c.watch ? "watch" : "data") + ", grown " + std::to_string(c.growths);
+    TempDir dir;
+    batch_test::Put(dir, "S.D/epatemp.txt", report_builder::TypicalReport(3));
+    const std::string report = dir.File("S.D/epatemp.txt");
+    Pipeline run(dir, 1, c.watch ? batch::ReportWatcher::kPipelineOptions : batch::PipelineOptions{});
+    std::optional<batch::ConversionLog> log;
+    batch::OpenLog(log, dir.File("log.jsonl"), run.pipeline);
+    bool told_changing = false;
+    run.pipeline.OnResult([&](batch::ReportResult& result) { told_changing = result.changing; });
+    int grown = 0;
+    common::LineReader::AfterFirstReadForTest([&](const std::string& path) {
+      if (path == report && grown < c.growths) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << "line " << ++grown << "\r\n";
+      }
+    });
+    run.pipeline.AddReport(report);
+    const batch::ConversionTotals totals = run.pipeline.Finish();
+    common::LineReader::AfterFirstReadForTest({});
+    const std::string bytes = test_support::ReadBytes(report);
+    const std::string logged = test_support::ReadBytes(dir.File("log.jsonl"));
+    EXPECT_EQ(told_changing, !c.written) << label;
+    EXPECT_EQ(totals.data_files_written, c.written ? 1 : 0) << label;
+    if (c.written) {
+      EXPECT_EQ(run.Lines(), "") << label;
+      EXPECT_EQ(test_support::ReadBytes(run.out + kSep + "S.txt"), DataFileOf(dir, report)) << label;
+      EXPECT_NE(logged.find("\"size\":" + std::to_string(bytes.size()) + ","), std::string::npos) << logged;
+      EXPECT_NE(logged.find("\"sha256\":\"" + common::Sha256Hex(bytes) + "\"},\"data_file\""), std::string::npos)
+          << logged;
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(run.out + kSep + "S.txt")) << label;
+    if (c.watch) {
+      EXPECT_EQ(run.Lines(), "") << label;
+      EXPECT_EQ(logged, "") << label;
+      continue;
+    }
+    const std::string line = "Message: File: " + report +
+                             " changed while it was read, and again when read once more; it was not converted\n";
+    EXPECT_EQ(run.Lines(), line) << label;
+    std::string notice;
+    common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+    EXPECT_NE(logged.find("\"size\":null,\"mtime\":null,\"sha256\":null},\"data_file\":null,\"outcome\":\"failed\","
+                          "\"notices\":[" + notice + "]}"),
+              std::string::npos)
+        << logged;
   }
 #endif
 }

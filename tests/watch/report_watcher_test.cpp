@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,8 +14,10 @@
 #include <thread>
 
 #include "batch/data_command.h"
+#include "common/files/line_reader.h"
 #include "common/files/raw_file.h"
 #include "common/json_text.h"
+#include "common/sha256.h"
 #include "pipeline/conversion_log.h"
 #include "watch/notice_source.h"
 #include "pipeline/progress.h"
@@ -676,6 +679,42 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
               (std::vector<std::string>{"written", "failed " + notice, "written"}))
         << c.fault;
   }
+}
+
+// A report that grows while its conversion reads it is not settled: it is
+// looked at again after the settle time, with no line meanwhile, and
+// converted once it stayed unchanged (POSIX: on Windows a report read
+// cannot be written meanwhile).
+TEST(ReportWatcher, AReportThatChangesWhileItIsReadSettlesAgain) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a report read is not written meanwhile here";
+#else
+  TempDir dir;
+  Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  const std::string report = dir.File("seq/S1.D/epatemp.txt");
+  Watch watch(dir, {"seq"}, 500ms);
+  watch.LogTo(dir.File("log.jsonl"));
+  bool grown = false;
+  common::LineReader::AfterFirstReadForTest([&](const std::string& path) {
+    if (path != report || std::exchange(grown, true)) return;
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more\r\n";
+    Age(path, 1s);
+  });
+  watch.LookAt(0ms);
+  EXPECT_EQ(watch.LookAt(500ms).converted, 1);
+  EXPECT_TRUE(grown);
+  EXPECT_FALSE(fs::exists(dir.File("out/S1.txt")));
+  const batch::LookCounts looked = watch.LookAt(1000ms);
+  EXPECT_EQ(looked.converted, 0);
+  EXPECT_EQ(looked.waiting, 1);
+  EXPECT_EQ(watch.LookAt(1500ms).converted, 1);
+  common::LineReader::AfterFirstReadForTest({});
+  EXPECT_EQ(watch.Lines(), "");
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, report));
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")), std::vector<std::string>{"written"});
+  EXPECT_NE(test_support::ReadBytes(dir.File("log.jsonl")).find(common::Sha256Hex(test_support::ReadBytes(report))),
+            std::string::npos);
+#endif
 }
 
 // A report that is a pipe or a device gives one line, in the log too, while

@@ -749,6 +749,7 @@ TEST(ReportWatcher, AReportOrDataFileInUseIsConvertedOnceItIsFree) {
   const std::string data_file = dir.File("out/S1.txt");
   Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
   Watch watch(dir, {"seq"}, 0s);
+  watch.LogTo(dir.File("log.jsonl"));
   watch.LookAt(0s);
   const auto in_use = [](const std::string& path) {
     return "Message: File: " + path + " is in use by another program; it is converted when it is free\n";
@@ -775,6 +776,15 @@ TEST(ReportWatcher, AReportOrDataFileInUseIsConvertedOnceItIsFree) {
   EXPECT_EQ(watch.LookAt(6s).converted, 1);
   EXPECT_EQ(watch.Lines(), "");
   EXPECT_EQ(test_support::ReadBytes(data_file), DataFileOf(dir, report));
+  // The log says each once too.
+  const auto logged = [&](const std::string& path) {
+    const std::string line = in_use(path);
+    std::string notice;
+    common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+    return "in use " + notice;
+  };
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")),
+            (std::vector<std::string>{logged(report), "written", logged(data_file), "written"}));
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(ConversionPipeline, ALogThatComesToLeadIntoAReportOrADataFileIsNotWritten) 
 TEST(ConversionPipeline, AReportThatChangesWhileItIsReadIsNotConvertedFromMixedBytes) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a report read is not written meanwhile here";
-#else
+#endif
   struct Case {
     bool watch;
     int growths;  // readings after whose first read the report grows by a line
@@ -221,7 +221,6 @@ TEST(ConversionPipeline, AReportThatChangesWhileItIsReadIsNotConvertedFromMixedB
               std::string::npos)
         << logged;
   }
-#endif
 }
 
 TEST(ConversionPipeline, AWatchWaitsForAGoneDestinationAndGoesOnWhenItIsBack) {

@@ -232,8 +232,8 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
     item.messages = 0;
     if (options_.read_changing_again) {
       item.message_lines = MessageLine("File:\n" + item.path +
-                                       "\nchanged while it was read, and again when read once more; it was not "
-                                       "converted");
+                                       "\nchanged while it was read, and again when read once more; "
+                                       "it was not converted");
       item.messages = 1;
     }
     return;
@@ -468,8 +468,13 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
       text += item.message_lines;
       continue;
     }
-    ReportResult result{item.path,          item.data_file, item.outcome, std::move(item.message_lines),
-                        item.messages,      {},             item.changing};
+    ReportResult result{.path = item.path,
+                        .data_file = item.data_file,
+                        .outcome = item.outcome,
+                        .lines = std::move(item.message_lines),
+                        .messages = item.messages,
+                        .watched = {},
+                        .changing = item.changing};
     if (on_result_) on_result_(result);
     ++totals_.reports;
     if (data_conv::WroteDataFile(result.outcome)) ++totals_.data_files_written;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "batch/data_command.h"
 #include "common/files/line_reader.h"
@@ -89,7 +90,14 @@ TEST(ConversionPipeline, ADestinationMovedAwayWhileAGroupIsNamedIsOneLine) {
         Pipeline run(dir, jobs, watch ? batch::ReportWatcher::kPipelineOptions : batch::PipelineOptions{});
         std::optional<batch::ConversionLog> log;
         batch::OpenLog(log, dir.File("log.jsonl"), run.pipeline);
-        const auto move_away = [&] { fs::rename(run.out, run.out + ".moved"); };
+        // Windows moves no folder that holds files open (those awaiting their
+        // names): there the cases it refuses tell nothing.
+        bool moved = false;
+        const auto move_away = [&] {
+          std::error_code error;
+          fs::rename(run.out, run.out + ".moved", error);
+          moved = !error;
+        };
         if (gone_after == 0) move_away();
         int names = 0;
         run.pipeline.AfterEachNameForTest([&] {
@@ -97,6 +105,12 @@ TEST(ConversionPipeline, ADestinationMovedAwayWhileAGroupIsNamedIsOneLine) {
         });
         for (int i = 0; i < kReports; ++i) run.pipeline.AddReport(dir.File("S" + std::to_string(i) + ".D/epatemp.txt"));
         const batch::ConversionTotals totals = run.pipeline.Finish();
+        if (!moved) {
+#if !defined(_WIN32)
+          ADD_FAILURE() << label << ": the destination was not moved";
+#endif
+          continue;
+        }
         const std::string gone_line = test_support::FileErrorLine(run.out, test_support::NoSuchFileReason());
         EXPECT_EQ(run.Lines(), gone_line) << label;
         EXPECT_EQ(totals.messages, 1) << label;

@@ -111,6 +111,15 @@ TEST(ConversionPipeline, ADestinationMovedAwayWhileAGroupIsNamedIsOneLine) {
 #endif
           continue;
         }
+#if defined(_WIN32)
+        // Windows makes each name durable as it gives it: once all are
+        // given, the folder takes them along.
+        if (gone_after == kReports) {
+          EXPECT_EQ(run.Lines(), "") << label;
+          EXPECT_EQ(totals.data_files_written, kReports) << label;
+          continue;
+        }
+#endif
         const std::string gone_line = test_support::FileErrorLine(run.out, test_support::NoSuchFileReason());
         EXPECT_EQ(run.Lines(), gone_line) << label;
         EXPECT_EQ(totals.messages, 1) << label;

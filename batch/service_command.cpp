@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "batch/arguments.h"
+#include "batch/conversion_arguments.h"
 #include "service/service_loop.h"
 #include "service/service_system.h"
 #include "batch/usage.h"
@@ -150,6 +151,9 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
   }
   if (!DestinationUsable(watch.conversion.destination, err)) return kExitUsage;
+  ConversionOptions logged = watch.conversion;
+  logged.log = log;
+  if (const std::string problem = LogPlaceUsageProblem(logged); !problem.empty()) return UsageError(err, problem);
   if (given_log == parsed.values.end() && !log.empty()) {
     // The log never makes its folder (a mistyped one is told, not made): the
     // default one is made here, where the machine's programs keep their data.
@@ -178,6 +182,16 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
   return service_system::Install(run, account, in, out, err);
 }
 
+// What is wrong with the folders or the log of `service run` as they are:
+// each is looked at, `before_each_look` called before each.
+std::string RunSettingsProblem(const WatchOptions& options, const std::function<void()>& before_each_look = {}) {
+  if (std::string problem = WatchedFoldersProblem(options.watch.folders, before_each_look); !problem.empty()) {
+    return problem;
+  }
+  if (before_each_look) before_each_look();
+  return LogPlaceUsageProblem(options.conversion);
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& err) {
   const Arguments parsed = ParseServiceArguments(args, false);
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
@@ -185,12 +199,12 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
   if (const std::string problem = ParseWatchOptions(parsed, options); !problem.empty()) {
     return UsageError(err, problem);
   }
-  // Under the service manager the folders are looked at once it has heard
-  // from the process, a step of the start each: a share not reachable yet
-  // may keep a look waiting, and the manager waits only so long.
+  // Under the service manager the folders and the log are looked at once it
+  // has heard from the process, a step of the start each: a share not
+  // reachable yet may keep a look waiting, and the manager waits only so long.
   const bool served = service_system::RunUnderServiceManager(
       [&](ServiceLog& log, const service_system::StartReport& start, const std::function<bool()>& stop_requested) {
-        if (const std::string problem = WatchedFoldersProblem(options.watch.folders, start.step); !problem.empty()) {
+        if (const std::string problem = RunSettingsProblem(options, start.step); !problem.empty()) {
           log.Write(EntryKind::kFailure, "corvane-convert: " + problem);
           return kExitUsage;
         }
@@ -199,9 +213,7 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
       });
   if (served) return kExitOk;
   // Started as any program: by systemd, or by hand in a console.
-  if (const std::string problem = WatchedFoldersProblem(options.watch.folders); !problem.empty()) {
-    return UsageError(err, problem);
-  }
+  if (const std::string problem = RunSettingsProblem(options); !problem.empty()) return UsageError(err, problem);
   common::stop_request::StopAfterWork();
   StreamLog log(err, std::getenv("JOURNAL_STREAM") != nullptr);
   return RunServiceLoop(options, log, [] { return common::stop_request::Requested() != 0; });

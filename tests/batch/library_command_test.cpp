@@ -204,8 +204,8 @@ TEST(LibraryCommand, JudgesTheMethodFolderOnTheFullPath) {
 // A library that cannot be read says so, whatever its layout: a mistyped
 // name is not answered with the layout rule.
 TEST(LibraryCommand, SaysALibraryIsNotThereBeforeItsLayout) {
-  for (const std::string typed : {"All.m/8261dir/lib8621.ini", "All.m/8261dir/lib8261.ini.bak", "elsewhere/lib8261.ini",
-                                  "All.m/8261dir"}) {
+  for (const std::string typed :
+       {"All.m/8261dir/lib8621.ini", "All.m/8261dir/lib8261.ini.bak", "elsewhere/lib8261.ini", "All.m/8261dir"}) {
     TempDir dir;
     WriteLibrary(dir, "All.m/8261dir/lib8261.ini");
     const auto before = Snapshot(dir.Path().string());

@@ -82,8 +82,10 @@ const std::vector<Command>& Commands() {
   // service install answers only where there is a service manager, before
   // it reads its options.
   static const std::vector<Command> commands = {
-      {"data", "data", true},          {"watch", "watch", true},
-      {"library", "library", true},    {"service run", "service", true},
+      {"data", "data", true},
+      {"watch", "watch", true},
+      {"library", "library", true},
+      {"service run", "service", true},
       {"service install", "service", false},
   };
   return commands;

@@ -11,7 +11,8 @@
 #include "pipeline/conversion_log.h"
 #include "tests/support/log_line_check.h"
 
-namespace {
+// Named, as the unity build puts this file beside the log's other tests.
+namespace log_line_json_test {
 
 using namespace std::string_literals;
 using batch::ConversionLogEntry;
@@ -123,4 +124,4 @@ TEST(LogLineJson, TheCheckFindsALineThatLostSomething) {
   EXPECT_EQ(test_support::LogLineProblem(more, entry, source, kTime), "");
 }
 
-}  // namespace
+}  // namespace log_line_json_test

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named, as the unity build puts this file beside the other command line tests.
+namespace synopsis_test {
 
 using Options = std::set<std::string>;
 
@@ -191,4 +192,4 @@ TEST(Synopsis, EveryListOfOptionsIsWhatTheParserTakes) {
   }
 }
 
-}  // namespace
+}  // namespace synopsis_test

@@ -35,18 +35,30 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMostArguments = 16;
 constexpr std::size_t kLongestArgument = 256;
 
-// The folder every run starts in, and what it holds at the start.
+// The folder every run starts in.
 const fs::path& WorkFolder() {
   static const fs::path folder = [] {
     const fs::path work = fuzz::ScratchFolder() / "work";
     fs::create_directories(work);
-    fs::current_path(work);
     // watch and service run end after their first look.
     common::stop_request::Request(SIGTERM);
     return work;
   }();
   return folder;
 }
+
+// The working folder changed for the life of the object: the fuzzer's own
+// paths (its corpus, given relative) stay as they were outside a run.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
 
 void MakeTree() {
   const fs::path& work = WorkFolder();
@@ -91,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   MakeTree();
+  const InFolder in_work(WorkFolder());
   // data, library, watch or service; as escaped for a terminal or not; with
   // a progress or status line or not.
   platform::EscapeControlCharacters((selector & 4) != 0);

@@ -41,7 +41,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
-  artifacts="$build/artifacts/$target"
+  # From the root: a target may change its working folder while it runs.
+  artifacts="$PWD/$build/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
   if [ -d "fuzz/corpus/$target" ]; then cp -r "fuzz/corpus/$target/." "$corpus/"; fi
   echo "== fuzz: $target for ${seconds}s"

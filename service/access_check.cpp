@@ -11,14 +11,14 @@ AccessCheck::AccessCheck(std::vector<std::string> folders, std::string destinati
   watched_.push_back({std::move(destination), true, {}});
 }
 
-std::vector<AccessChange> AccessCheck::Check() { return Check(true); }
+std::vector<AccessChange> AccessCheck::Check() { return Changes(true); }
 
-std::vector<AccessChange> AccessCheck::CheckFolders() { return Check(false); }
+std::vector<AccessChange> AccessCheck::CheckFolders() { return Changes(false); }
 
-std::vector<AccessChange> AccessCheck::Check(bool destination) {
+std::vector<AccessChange> AccessCheck::Changes(bool with_destination) {
   std::vector<AccessChange> changes;
   for (Watched& watched : watched_) {
-    if (watched.write && !destination) continue;
+    if (watched.write && !with_destination) continue;
     std::string problem = watched.write ? FolderWriteProblem(watched.path) : FolderReadProblem(watched.path);
     if (problem == watched.problem) continue;
     if (!problem.empty()) {

@@ -26,7 +26,7 @@ class AccessCheck {
   std::vector<AccessChange> CheckFolders();
 
  private:
-  std::vector<AccessChange> Check(bool destination);
+  std::vector<AccessChange> Changes(bool with_destination);
 
   struct Watched {
     std::string path;

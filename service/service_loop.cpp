@@ -23,12 +23,12 @@ std::string StartText(const WatchOptions& options) {
   const WatchSettings& watch = options.watch;
   std::string folders;
   for (const std::string& folder : watch.folders) folders += (folders.empty() ? "" : ", ") + folder;
-  const std::string how =
-      watch.notices == NoticeUse::kNowhere
-          ? ", looking every " + Seconds(watch.interval)
-          : ", by change notices where " +
-                std::string(watch.notices == NoticeUse::kEverywhere ? "it can" : "folders are on a local disk") +
-                " and looking every " + Seconds(watch.interval) + " elsewhere";
+  const std::string how = watch.notices == NoticeUse::kNowhere
+                              ? ", looking every " + Seconds(watch.interval)
+                              : ", by change notices where " +
+                                    std::string(watch.notices == NoticeUse::kEverywhere ? "it can"
+                                                                                        : "folders are on a local disk") +
+                                    " and looking every " + Seconds(watch.interval) + " elsewhere";
   return "corvane-convert " CORVANE_VERSION " started: converts the reports under " + folders + " into " +
          options.conversion.destination + how + ", with a full look every " + Seconds(watch.rescan) +
          ", for reports unchanged for " + Seconds(watch.settle);
@@ -40,8 +40,9 @@ std::string WithoutLineEnd(std::string line) {
 }
 
 void Tell(ServiceLog& log, const std::vector<AccessChange>& changes) {
-  for (const AccessChange& change : changes)
+  for (const AccessChange& change : changes) {
     log.Write(change.usable ? EntryKind::kBack : EntryKind::kLost, change.line);
+  }
 }
 
 // Makes the destination ready, trying again every interval, and meanwhile

@@ -1,11 +1,11 @@
 // The command line of every command, run in process: data, library, watch
 // and service (install, run, ...), with their options, values and --help.
 // The input's first byte picks the command and how it prints (see below),
-// the rest are its arguments, separated by NUL bytes. Each run starts in a scratch folder that holds a
-// small tree (two reports, a method library), and a stop is requested once
-// for the whole process, so that watch and service run end after their
-// first look. Arguments that could reach outside the scratch folder (from
-// the root, through "..") are passed over.
+// the rest are its arguments, separated by NUL bytes. Each run starts in a
+// scratch folder that holds a small tree (two reports, a method library),
+// and a stop is requested once for the whole process, so that watch and
+// service run end after their first look. Arguments that could reach
+// outside the scratch folder (from the root, through "..") are passed over.
 //
 // What must hold: no crash or undefined behaviour; an exit status of 0, 1
 // or 2; a status 1 or 2 says why on standard error, a usage error in a line

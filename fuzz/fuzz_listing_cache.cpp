@@ -103,7 +103,7 @@ class Model {
   const std::set<std::string>& EveryPath() const { return every_path_; }
 
   // After a change of what the folders hold: each moves its time to a new
-  // one or keeps it, as `moves` says.
+  // one (long past or recent) or keeps it, as the input says.
   void Changed(const std::vector<std::pair<std::string, Folder*>>& touched, FuzzedDataProvider& input) {
     for (const auto& [path, folder] : touched) {
       Identity& identity = identities_[folder->id];
@@ -175,6 +175,13 @@ T& Pick(FuzzedDataProvider& input, std::vector<T>& from) {
 }
 
 std::string PickName(FuzzedDataProvider& input) { return input.PickValueInArray(kNames); }
+
+// The folders a move changed: the one it left and the one it entered.
+std::vector<std::pair<std::string, Folder*>> OneOrBoth(const std::string& from_path, Folder* from,
+                                                       const std::string& to_path, Folder* to) {
+  if (from == to) return {{from_path, from}};
+  return {{from_path, from}, {to_path, to}};
+}
 
 bool Inside(const std::string& path, const std::string& folder) {
   return path == folder ||
@@ -276,9 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs::rename(model.Real(Model::Join(path, name)), model.Real(Model::Join(to_path, new_name)));
         folder->files.erase(name);
         to->files.insert(new_name);
-        model.Changed(to == folder ? std::vector<std::pair<std::string, Folder*>>{{path, folder}}
-                                   : std::vector<std::pair<std::string, Folder*>>{{path, folder}, {to_path, to}},
-                      input);
+        model.Changed(OneOrBoth(path, folder, to_path, to), input);
         break;
       }
       case 5: {  // a folder moved with all it holds
@@ -297,9 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         to->folders[new_name] = std::move(moved);
         // What it holds is the same: its time is as it was.
         model.SetTime(kept, moved_to);
-        model.Changed(to == folder ? std::vector<std::pair<std::string, Folder*>>{{path, folder}}
-                                   : std::vector<std::pair<std::string, Folder*>>{{path, folder}, {to_path, to}},
-                      input);
+        model.Changed(OneOrBoth(path, folder, to_path, to), input);
         break;
       }
       case 6:  // only the time moves

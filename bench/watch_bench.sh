@@ -24,7 +24,7 @@
 #    its first look is done, by notice and with --poll (strace -c).
 # 5. A stop during the first look of a watch that converts 10,000 reports:
 #    SIGTERM once 1,000 data files are there, then how long until it ends and
-#    how many data files it named after the signal.
+#    how many data files it named after the signal (at most the one in hand).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -118,17 +118,19 @@ for mode in --notify --poll; do
 done
 
 echo "== a stop during a first look that converts 10,000 reports"
+# A rename sets the file's change time: what is newer than the mark was
+# named after the signal.
 tree="$work/watch-10000/tree"
 out="$work/watch-10000/stopped"
 for trial in 1 2 3; do
   rm -rf "$out"
   "$cli" watch --settle 0 --dest "$out" "$tree" 2>/dev/null &
   pid=$!
-  while [ "$(find "$out" -name '*.txt' 2>/dev/null | wc -l)" -lt 1000 ]; do sleep 0.01; done
-  named=$(find "$out" -name '*.txt' | wc -l)
+  while [ "$(ls "$out" 2>/dev/null | wc -l)" -lt 1000 ]; do sleep 0.01; done
+  touch "$work/stop-mark"
   stopped=$(date +%s.%N)
   kill -TERM "$pid"
   wait "$pid"
-  awk -v s="$stopped" -v e="$(date +%s.%N)" -v before="$named" -v after="$(find "$out" -name '*.txt' | wc -l)" \
-    'BEGIN { printf "trial '"$trial"': ended %.2f s after SIGTERM, %d data files named after it\n", e - s, after - before }'
+  awk -v s="$stopped" -v e="$(date +%s.%N)" -v after="$(find "$out" -name '*.txt' -cnewer "$work/stop-mark" | wc -l)" \
+    'BEGIN { printf "trial '"$trial"': ended %.2f s after SIGTERM, %d data files named after it\n", e - s, after }'
 done

@@ -21,6 +21,10 @@ static_assert(kMaxJobs + 3 * kGroupFiles + kMaxQueuedAhead <= common::temporary_
 
 namespace {
 
+// How often a caller waiting for room in a full queue asks whether a stop
+// came.
+constexpr std::chrono::milliseconds kStopLook{50};
+
 // A "Message" line of `text`.
 std::string MessageLine(const std::string& text) {
   std::ostringstream line;
@@ -61,7 +65,8 @@ std::string FolderName(std::string folder) {
 }  // namespace
 
 ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers, std::ostream& err,
-                                       Progress& progress, PipelineOptions options)
+                                       Progress& progress, PipelineOptions options,
+                                       std::function<bool()> stop_requested)
     : destination_(std::move(destination)),
       options_(options),
       group_files_(GroupFilesFor(workers)),
@@ -69,7 +74,8 @@ ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers
       // for one more of them.
       max_queued_(4 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead)),
       err_(err),
-      progress_(progress) {
+      progress_(progress),
+      stop_requested_(std::move(stop_requested)) {
   flusher_ = std::thread([this] { FlushGroups(); });
   namer_ = std::thread([this] { NameGroups(); });
   if (workers <= 1) {
@@ -99,6 +105,10 @@ ConversionPipeline::~ConversionPipeline() {
 
 std::string ConversionPipeline::DataFileFor(const std::string& path) const {
   return data_conv::DataFilePath(destination_, FullPath(path));
+}
+
+bool ConversionPipeline::StopRequested() const {
+  return stop_requested_ ? stop_requested_() : common::stop_request::Requested() != 0;
 }
 
 bool ConversionPipeline::DestinationGone() const { return destination_gone_.load(); }
@@ -133,10 +143,14 @@ void ConversionPipeline::AddMessage(const std::string& text) {
 void ConversionPipeline::Add(Item item) {
   std::vector<Item> finished;
   std::unique_lock lock(mutex_);
-  head_done_.wait(lock, [&] {
+  // A full queue waits for its head; a stop meanwhile has the flushing
+  // thread drop what awaits its name at once, not once its group is due.
+  for (;;) {
     TakeFinished(finished);
-    return items_.size() < max_queued_;
-  });
+    if (items_.size() < max_queued_) break;
+    if (StopRequested()) commit_wanted_.notify_one();
+    head_done_.wait_for(lock, kStopLook);
+  }
   item.index = next_index_++;
   if (own_record_) {
     // Only this thread converts: the conversion needs no lock, and nothing
@@ -192,7 +206,7 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
                                  std::ostringstream& lines, Item& item) {
   // After a stop request, or once the destination is gone, the reports not
   // begun are passed over.
-  if (common::stop_request::Requested() != 0 || (options_.stop_when_destination_gone && DestinationGone())) {
+  if (StopRequested() || (options_.stop_when_destination_gone && DestinationGone())) {
     item.passed_over = true;
     return;
   }
@@ -286,10 +300,30 @@ std::vector<ConversionPipeline::Item*> ConversionPipeline::ItemsOf(const std::ve
   return group;
 }
 
+void ConversionPipeline::Drop(const std::vector<std::uint64_t>& indices) {
+  for (const std::uint64_t index : indices) {
+    Item& item = At(index);
+    item.staged.reset();
+    item.passed_over = true;
+    item.done = true;
+  }
+  head_done_.notify_all();
+  work_added_.notify_all();
+}
+
 void ConversionPipeline::FlushGroups() {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (closing_) return;
+    if (StopRequested()) {
+      // What is not flushed yet is dropped: the open group and those sealed.
+      Drop(std::exchange(group_, {}));
+      group_bytes_ = 0;
+      for (const std::vector<std::uint64_t>& sealed : std::exchange(to_flush_, {})) {
+        Drop(sealed);
+        --groups_in_hand_;
+      }
+    }
     if (GroupDue()) {
       // Named in the order the reports were added, so that of two writing
       // one data file the later is left.
@@ -322,7 +356,7 @@ void ConversionPipeline::FlushGroups() {
     if (next) {
       std::vector<common::StagedFile*> files;
       for (Item* item : group) files.push_back(&*item->staged);
-      whole_systems = common::StagedFile::FlushAll(files);
+      whole_systems = common::StagedFile::FlushAll(files, [this] { return StopRequested(); });
     }
     for (std::size_t i = 0; i < named.size(); ++i) FlushNames(named_items[i], named[i].folders, whole_systems);
     lock.lock();
@@ -334,7 +368,10 @@ void ConversionPipeline::FlushGroups() {
       head_done_.notify_all();
       work_added_.notify_all();
     }
-    if (next) {
+    if (next && StopRequested()) {
+      Drop(*next);
+      --groups_in_hand_;
+    } else if (next) {
       to_name_.push_back(std::move(*next));
       name_wanted_.notify_one();
     }
@@ -353,8 +390,17 @@ void ConversionPipeline::NameGroups() {
     to_name_.pop_front();
     const std::vector<Item*> group = ItemsOf(indices);
     lock.unlock();
+    // After a stop the rest of the group is dropped: each is done with no
+    // name, and nothing is told of it.
     std::vector<std::string> folders(group.size());
-    for (std::size_t i = 0; i < group.size(); ++i) folders[i] = Name(*group[i]);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (StopRequested()) {
+        group[i]->staged.reset();
+        group[i]->passed_over = true;
+      } else {
+        folders[i] = Name(*group[i]);
+      }
+    }
     lock.lock();
     // The flushing thread makes the names durable, while the next group is
     // named here.

@@ -92,9 +92,12 @@ struct PipelineOptions {
 
 class ConversionPipeline {
  public:
-  // `destination` ends in a separator; `workers` is at least 1.
+  // `destination` ends in a separator; `workers` is at least 1. A stop is
+  // asked for when `stop_requested` says so (by default, when the program
+  // has a stop request): no report is begun after it, and the data files
+  // that await their names are dropped, but for the one named in hand.
   ConversionPipeline(std::string destination, unsigned workers, std::ostream& err, Progress& progress,
-                     PipelineOptions options = {});
+                     PipelineOptions options = {}, std::function<bool()> stop_requested = {});
   ~ConversionPipeline();
   ConversionPipeline(const ConversionPipeline&) = delete;
   ConversionPipeline& operator=(const ConversionPipeline&) = delete;
@@ -180,6 +183,8 @@ class ConversionPipeline {
                Item& item);
   // Puts a staged report into the open group; lock held.
   void AddToGroup(const Item& item);
+  // Drops the staged data files of the items: done, passed over; lock held.
+  void Drop(const std::vector<std::uint64_t>& indices);
   // Whether the open group should be named now; lock held.
   bool GroupDue() const;
   // The items of a group; lock held.
@@ -198,6 +203,7 @@ class ConversionPipeline {
   // Names one staged data file, noting it as written by its report: the
   // folder now holding its name, or nothing when it failed.
   std::string Name(Item& item);
+  bool StopRequested() const;
   // Notes that the destination went away, with the one line that says so
   // in the item's place; true when it has.
   bool CheckDestination(Item& item);
@@ -219,6 +225,7 @@ class ConversionPipeline {
   std::ostream& err_;
   Progress& progress_;
   ConversionTotals totals_;
+  const std::function<bool()> stop_requested_;
   std::function<void(ReportResult&)> on_result_;
   ConversionLog* log_ = nullptr;
   std::function<void()> after_name_for_test_;

@@ -70,7 +70,7 @@ class WatchLoop {
         lines_(status_ ? status_->Lines() : err),
         no_progress_lines_(err, false),
         pipeline_(DestinationPrefix(options.conversion.destination), options.conversion.jobs, lines_,
-                  no_progress_lines_, ReportWatcher::kPipelineOptions),
+                  no_progress_lines_, ReportWatcher::kPipelineOptions, stop_requested),
         // One pass needs no notices, and each of its looks is a full one
         // that reads every folder, in path order.
         notices_(options.once || options.watch.notices == NoticeUse::kNowhere ? nullptr : MakeSystemNoticeSource()),

@@ -334,10 +334,11 @@ std::size_t StagedFile::Size() const { return state_->size; }
 
 void StagedFile::Flush() { state_->Flush(); }
 
-std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files) {
+std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files, const std::function<bool()>& stop) {
   std::vector<std::string> whole_systems;
   const auto waiting = [](const State& state) { return !state.durable && !state.flush_failure; };
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  const auto stopped = [&] { return stop && stop(); };
+  for (std::size_t i = 0; i < files.size() && !stopped(); ++i) {
     State& first = *files[i]->state_;
     if (!waiting(first)) continue;
     std::size_t in_folder = 0;
@@ -359,6 +360,7 @@ std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files
       State& state = *files[j]->state_;
       if (!waiting(state) || state.folder != first.folder) continue;
       if (!supported) {
+        if (stopped()) break;
         state.Flush();
       } else if (flushed) {
         state.durable = true;

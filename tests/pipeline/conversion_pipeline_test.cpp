@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,8 +32,9 @@ using batch_test::kSep;
 using test_support::TempDir;
 
 struct Pipeline {
-  explicit Pipeline(const TempDir& dir, unsigned jobs, batch::PipelineOptions options = {})
-      : out(dir.File("out")), pipeline(out + kSep, jobs, err, progress, options) {
+  explicit Pipeline(const TempDir& dir, unsigned jobs, batch::PipelineOptions options = {},
+                    std::function<bool()> stop_requested = {})
+      : out(dir.File("out")), pipeline(out + kSep, jobs, err, progress, options, std::move(stop_requested)) {
     fs::create_directories(out);
   }
   std::string Lines() { return std::exchange(err, std::ostringstream()).str(); }
@@ -69,6 +72,34 @@ TEST(ConversionPipeline, ADestinationThatGoesAwayIsToldOnceAndEndsTheRun) {
     // The reports not begun were passed over.
     EXPECT_LT(totals.reports, 40) << jobs;
     EXPECT_FALSE(fs::exists(run.out));
+  }
+}
+
+// A stop: the data files that await their names are dropped, none with a
+// line or a trace, and no report is begun after it; what was named before
+// is told.
+TEST(ConversionPipeline, AStopDropsWhatAwaitsItsNameAndBeginsNothingMore) {
+  for (const unsigned jobs : {1u, 4u}) {
+    TempDir dir;
+    for (int i = 0; i < 30; ++i) {
+      batch_test::Put(dir, "S" + std::to_string(i) + ".D/epatemp.txt", report_builder::TypicalReport(2));
+    }
+    std::atomic<bool> stop{false};
+    Pipeline run(dir, jobs, {}, [&] { return stop.load(); });
+    run.pipeline.AddReport(dir.File("S0.D/epatemp.txt"));
+    EXPECT_EQ(run.pipeline.Finish().data_files_written, 1);
+    // Written into a group that waits for more (a second at most) when the
+    // stop comes.
+    for (int i = 1; i < 20; ++i) run.pipeline.AddReport(dir.File("S" + std::to_string(i) + ".D/epatemp.txt"));
+    stop = true;
+    for (int i = 20; i < 30; ++i) run.pipeline.AddReport(dir.File("S" + std::to_string(i) + ".D/epatemp.txt"));
+    const batch::ConversionTotals totals = run.pipeline.Finish();
+    EXPECT_EQ(totals.reports, 1) << jobs;
+    EXPECT_EQ(totals.data_files_written, 1) << jobs;
+    EXPECT_EQ(run.Lines(), "") << jobs;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(run.out)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"S0.txt"}) << jobs;
   }
 }
 

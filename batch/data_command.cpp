@@ -11,6 +11,7 @@
 #include "pipeline/progress.h"
 #include "pipeline/up_to_date.h"
 #include "batch/usage.h"
+#include "watch/destination_lock.h"
 #include "common/files/stop_request.h"
 #include "data_conv/find_reports.h"
 #include "data_conv/report_name.h"
@@ -71,6 +72,10 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   ConversionPipeline pipeline(DestinationPrefix(destination), options.jobs, err, progress_lines);
   std::optional<ConversionLog> log;
   if (!options.log.empty()) OpenLog(log, options.log, pipeline);
+  // It goes on, but a watcher may write the same data files meanwhile.
+  if (const std::optional<Keeper> keeper = DestinationLock::KeeperOf(destination)) {
+    pipeline.AddMessage(destination + " is kept by " + KeeperText(*keeper) + ", which writes its data files too");
+  }
   const bool changed_only = parsed.flags.count("--changed") != 0;
   // A stop request, or a destination that went away, ends the search; what
   // is in hand is finished.

@@ -101,6 +101,10 @@ class ReportWatcher {
   // polling, or back to notices), after the lines of the look's reports.
   void OnNote(std::function<void(const std::string& line)> on_note) { on_note_ = std::move(on_note); }
 
+  // The folders given in which the last look found no report, but for
+  // those it could not read whole.
+  std::vector<std::string> FoldersWithoutReports() const;
+
   std::size_t Watched() const;
   // Folders that could not be listed at the last look.
   std::size_t UnreadableFolders() const { return unreadable_.size(); }
@@ -121,6 +125,7 @@ class ReportWatcher {
     std::uint32_t look = 0;   // the last look that met it
     State state = State::kSettled;
     bool regular = false;
+    bool future_told = false;  // the line that it is dated in the future was given
   };
   // A report new or changed, or one whose conversion failed: looked at again
   // from `due` on.
@@ -150,6 +155,7 @@ class ReportWatcher {
     std::set<std::string> covered;  // paths notices named that the full look under way covers
     bool evaluating = false;        // a full look notes the changes it finds in `unannounced`
     std::vector<std::string> unannounced;
+    bool distrust_told = false;  // the line that its folder times are not trusted was given
   };
 
   void TakeNotices(LookCounts* counts);
@@ -160,7 +166,11 @@ class ReportWatcher {
   bool Walk(std::size_t root, const std::string& folder, bool rescan, LookCounts& counts);
   bool Visit(std::size_t root, const std::string& path, const common::raw_file::Attributes* listed,
              LookCounts& counts);
-  void Convert(const std::string& path, LookCounts& counts);
+  void Convert(const std::string& path, Entry& entry, LookCounts& counts);
+  void GiveUpClaims();
+  void WatchDestination(LookCounts& counts);
+  void RestoreDestination(LookCounts& counts);
+  void TellDistrust(std::size_t root);
   void HandleResult(ReportResult& result);
   void Forget(std::size_t root, std::string_view key, const Entry& entry);
   void EndPending(std::size_t root, std::string_view key);
@@ -198,6 +208,11 @@ class ReportWatcher {
   std::set<std::string> unreadable_now_;            // folders found unreadable by the last walk
   std::vector<std::string> notes_;                  // lines of this look, given after its reports
   std::vector<Notice> taken_;
+  std::vector<std::string> gone_;  // reports forgotten whose claims on their data files are not yet given up
+  // The destination folder as the last look found it: which folder, and
+  // whether it was away (or failed the conversions) since.
+  common::raw_file::FileId destination_id_;
+  bool destination_lost_ = false;
 };
 
 }  // namespace batch

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/exit_status.h"
+#include "data_conv/report_name.h"
 #include "pipeline/conversion_log.h"
 #include "pipeline/conversion_pipeline.h"
 #include "pipeline/destination.h"
@@ -90,6 +91,12 @@ class WatchLoop {
       if (!counts.stopped && counts.waiting > 0) {
         clock_.Wait(options_.watch.settle, stop_requested_);
         if (!stop_requested_()) Look();
+      }
+      // As data says of a folder without a report: most likely not the one meant.
+      if (!stop_requested_()) {
+        for (const std::string& folder : watcher_.FoldersWithoutReports()) {
+          pipeline_.AddMessage("no report (" + std::string(data_conv::kReportFileName) + ") found under " + folder);
+        }
       }
     } else {
       // Until the next look is due, or a notice comes.

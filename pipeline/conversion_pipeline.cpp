@@ -62,8 +62,12 @@ ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers
       options_(options),
       group_files_(GroupFilesFor(workers)),
       // Named groups whose names are made durable hold no file open: room
-      // for one more of them.
-      max_queued_(4 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead)),
+      // for one more of them. But the open group grows while the one before
+      // is flushed, and each item queued may hold a temporary file: never
+      // more than may be registered at once.
+      max_queued_(std::min<std::size_t>(4 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u),
+                                                                                 kMaxQueuedAhead),
+                                        common::temporary_files::kMaxInFlight)),
       err_(err),
       progress_(progress) {
   flusher_ = std::thread([this] { FlushGroups(); });

@@ -1,7 +1,7 @@
-// The lock of a destination on Windows: a named mutex of the Global\
-// namespace, which every session and account of the machine sees (a
-// service's and a user's watch alike), and the holder's note in a file of
-// the machine's program data that vanishes when its holder ends.
+// The lock of a destination on Windows: a named mutex of the Global\ name
+// space, which every session and account of the machine sees (a service's
+// and a user's watch alike), and the holder's note in a file of the
+// machine's program data that vanishes when its holder ends.
 #include <windows.h>
 #include <sddl.h>
 

@@ -145,10 +145,10 @@ LookCounts ReportWatcher::Look() {
     }
     GiveUpClaims();
   }
-  if (!counts.stopped) WatchDestination(counts);
+  CheckDestination();
+  if (restore_due_ && !counts.stopped) RestoreDestination(counts);
   if (!counts.stopped) VisitPending(counts);
   pipeline_.Finish();
-  if (pipeline_.DestinationGone()) destination_lost_ = true;
   if (!counts.stopped) EndFullLooks(full_looks);
   for (const std::string& note : notes_) {
     if (on_note_) on_note_(note);
@@ -158,6 +158,7 @@ LookCounts ReportWatcher::Look() {
 }
 
 milliseconds ReportWatcher::NextLook() const {
+  if (restore_due_) return now_;
   milliseconds next = kNever;
   for (const Root& root : roots_) {
     if (root.within) continue;
@@ -192,25 +193,30 @@ void ReportWatcher::GiveUpClaims() {
   gone_.clear();
 }
 
-void ReportWatcher::WatchDestination(LookCounts& counts) {
+void ReportWatcher::CheckDestination() {
   const common::raw_file::Target destination = common::raw_file::ResolveTarget(pipeline_.Destination());
   if (!destination.attributes.folder) {
     destination_lost_ = true;
     return;
   }
-  // Removed and made again between two looks: another folder.
+  // Removed and made again since the last check: another folder, or one
+  // that took the identity of the old (a freed inode given again), which a
+  // data file known to be there tells.
   const common::raw_file::FileId& id = destination.attributes.id;
-  const bool replaced = destination_id_.known && id.known && id != destination_id_;
+  const bool replaced = (destination_id_.known && id.known && id != destination_id_) ||
+                        (!known_data_file_.empty() && !common::raw_file::AttributesOf(known_data_file_).exists);
   destination_id_ = id;
   if (!destination_lost_ && !replaced) return;
   destination_lost_ = false;
-  RestoreDestination(counts);
+  restore_due_ = true;
 }
 
 void ReportWatcher::RestoreDestination(LookCounts& counts) {
   // The rule of a watch begun anew, over the destination as it is now: what
   // it lost is written again, in path order, and a data file written from
   // here on makes no other report up to date.
+  restore_due_ = false;
+  known_data_file_.clear();
   pipeline_.ForgetClaims();
   for (std::size_t index = 0; index < roots_.size(); ++index) {
     Root& root = roots_[index];
@@ -232,6 +238,7 @@ void ReportWatcher::RestoreDestination(LookCounts& counts) {
           data_conv::DataFilePath(pipeline_.Destination(), common::JoinPath(root.absolute, key));
       if (pipeline_.ClaimOn(path) != ConversionPipeline::Claim::kOther &&
           DataFileIsNewer(data_file, entry.modified)) {
+        if (known_data_file_.empty()) known_data_file_ = data_file;
         continue;
       }
       Convert(path, entry, counts);
@@ -540,6 +547,7 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
         data_conv::DataFilePath(pipeline_.Destination(), common::JoinPath(root.absolute, key));
     const bool converted = pipeline_.ClaimOn(path) != ConversionPipeline::Claim::kOther &&
                            DataFileIsNewer(data_file, status.modified);
+    if (converted && known_data_file_.empty()) known_data_file_ = data_file;
     Entry entry;
     entry.size = status.size;
     entry.modified = status.modified;
@@ -612,6 +620,7 @@ void ReportWatcher::HandleResult(ReportResult& result) {
   const auto found = root.reports.find(KeyOf(root, result.path));
   if (found == root.reports.end()) return;
   if (data_conv::WroteDataFile(result.outcome)) {
+    known_data_file_ = result.data_file;
     found->second.state = State::kSettled;
     EndPending(index, found->first);
     if (on_written_) on_written_(result.path);

@@ -92,6 +92,12 @@ class ReportWatcher {
   std::chrono::milliseconds NextLook() const;
   // True when notices wait, which make a look due at once.
   bool NoticesPending() const { return notices_ != nullptr && notices_->Pending(); }
+  // Looks whether the destination folder is there, and the one it was: once
+  // it is back after it went away (or failed the conversions), or another
+  // folder has its name, the next look, due at once, writes again what it
+  // lost. Each look does this too; the loop asks between looks as well,
+  // since nothing else tells of a destination.
+  void CheckDestination();
 
   // Called with each report whose data file was written, in order.
   void OnDataFileWritten(std::function<void(const std::string& path)> on_written) {
@@ -168,7 +174,6 @@ class ReportWatcher {
              LookCounts& counts);
   void Convert(const std::string& path, Entry& entry, LookCounts& counts);
   void GiveUpClaims();
-  void WatchDestination(LookCounts& counts);
   void RestoreDestination(LookCounts& counts);
   void TellDistrust(std::size_t root);
   void HandleResult(ReportResult& result);
@@ -213,6 +218,8 @@ class ReportWatcher {
   // whether it was away (or failed the conversions) since.
   common::raw_file::FileId destination_id_;
   bool destination_lost_ = false;
+  bool restore_due_ = false;     // the restart rule is to run over it at the next look
+  std::string known_data_file_;  // a data file there since the last restore, if one is known
 };
 
 }  // namespace batch

@@ -446,6 +446,41 @@ TEST(Cli, ASecondWatcherOfADestinationIsRefusedAndNamesTheFirst) {
   EXPECT_EQ(after.output, "");
 }
 
+// A destination removed and made again while a watch by notice runs, with
+// nothing new to convert: every data file it lost is written again.
+TEST(Cli, AWatchWritesAgainWhatItsDestinationLostWhenItIsMadeAgain) {
+  test_support::TempDir dir;
+  for (const char* report : {"in/A.D/epatemp.txt", "in/B.D/epatemp.txt"}) {
+    Put(dir, report, report_builder::TypicalReport(3));
+    fs::last_write_time(dir.File(report), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  const std::string out = dir.File("out");
+  const std::string err = dir.File("err.txt");
+  const pid_t child = Start({kCli, "watch", "--notify", "--interval", "0.1", "--settle", "0", "--dest", out,
+                             dir.File("in")}, err);
+  ASSERT_GT(child, 0);
+  const Reaped reaped(child);
+  const auto both_written = [&] {
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(out + "/A.txt") && fs::exists(out + "/B.txt")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(both_written());
+  const auto written = test_support::Snapshot(out);
+  for (int round = 0; round < 2; ++round) {
+    fs::remove_all(out);
+    if (round == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fs::create_directories(out);
+    EXPECT_TRUE(both_written()) << "round " << round;
+    EXPECT_EQ(test_support::Snapshot(out), written) << "round " << round;
+  }
+  kill(child, SIGTERM);
+  EXPECT_EQ(ExitStatus(child), 0);
+  EXPECT_EQ(test_support::ReadBytes(err), "");
+}
+
 // With the system's limit of watched folders lowered in a user namespace of
 // its own, the watch says so once and goes on by polling.
 TEST(Cli, AWatchThatRunsOutOfWatchedFoldersPollsAndSaysSo) {

@@ -51,7 +51,9 @@ std::optional<Keeper> KeeperElsewhere(const std::string& destination) {
 std::vector<std::string> SpellingsOf(const test_support::TempDir& dir) {
   const std::string out = dir.File("out");
   std::vector<std::string> spellings = {out, out + static_cast<char>(fs::path::preferred_separator), dir.File("out/."),
-                                        dir.File("other/../out"), fs::relative(out).string()};
+                                        dir.File("other/../out")};
+  // From the current folder, where it lies on the same drive.
+  if (const fs::path relative = fs::relative(out); !relative.empty()) spellings.push_back(relative.string());
 #if defined(_WIN32)
   std::string upper = out;
   for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);

@@ -338,15 +338,18 @@ TEST(ReportWatcher, ADataFileWrittenInTheRunIsNoOtherReportsAndAVanishedReportGi
 // once it is back, every data file it lost is written again, in path order
 // as at a start. One that comes back with its files gets nothing rewritten.
 TEST(ReportWatcher, ADestinationThatComesBackGetsBackWhatItLost) {
+  enum class Loss { kNone, kFolder, kFiles };
   struct Case {
     const char* name;
-    bool files_lost;
-    bool report_changed;  // while it was away
+    bool away;            // the folder is away for a while
+    bool report_changed;  // meanwhile
+    Loss loss;
   };
   const Case cases[] = {
-      {"removed and made again between two looks", true, false},
-      {"removed while a report changed", true, true},
-      {"away with its files while a report changed", false, true},
+      {"removed and made again between two looks", false, false, Loss::kFolder},
+      {"emptied between two looks", false, false, Loss::kFiles},
+      {"removed while a report changed", true, true, Loss::kFolder},
+      {"away with its files while a report changed", true, true, Loss::kNone},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -360,30 +363,34 @@ TEST(ReportWatcher, ADestinationThatComesBackGetsBackWhatItLost) {
     EXPECT_NE(watch.Lines(), "") << c.name;  // b/S1.D replaced a/S1.D's
 
     const std::string away = dir.File("away");
-    fs::rename(watch.out, away);
+    if (c.away) fs::rename(watch.out, away);
     if (c.report_changed) {
       test_support::WriteBytes(dir.File("seq/a/S2.D/epatemp.txt"), report_builder::TypicalReport(9));
       watch.LookAt(2s);
       EXPECT_EQ(watch.LookAt(3s).converted, 1) << c.name;
       EXPECT_EQ(watch.Lines(), test_support::FileErrorLine(watch.out, test_support::NoSuchFileReason())) << c.name;
     }
-    if (c.files_lost) {
+    const std::string lost = c.away ? away : watch.out;
+    if (c.loss == Loss::kFolder) {
       // Another folder of the name: made while the old one is still there.
       fs::create_directories(dir.File("new"));
-      fs::remove_all(away);
-      fs::rename(dir.File("new"), away);
+      fs::remove_all(lost);
+      fs::rename(dir.File("new"), lost);
+    } else if (c.loss == Loss::kFiles) {
+      for (const auto& entry : fs::directory_iterator(lost)) fs::remove(entry.path());
     }
-    fs::rename(away, watch.out);
+    if (c.away) fs::rename(away, watch.out);
     long long converted = 0;
     for (const auto when : {4s, 5s, 6s}) converted += watch.LookAt(when).converted;
-    EXPECT_EQ(converted, c.files_lost ? 3 : 1) << c.name;
+    EXPECT_EQ(converted, c.loss != Loss::kNone ? 3 : 1) << c.name;
     const std::string by_data = dir.File("by-data");
     std::ostringstream ignored;
     std::ostringstream data_lines;
     batch::RunDataCommand({"--dest", by_data, dir.File("seq")}, ignored, data_lines, false);
     EXPECT_EQ(test_support::Snapshot(watch.out), test_support::Snapshot(by_data)) << c.name;
     // As at a start: what a plain run says.
-    EXPECT_EQ(watch.Lines(), c.files_lost ? batch_test::Replaced(data_lines.str(), by_data, watch.out) : "") << c.name;
+    EXPECT_EQ(watch.Lines(), c.loss != Loss::kNone ? batch_test::Replaced(data_lines.str(), by_data, watch.out) : "")
+        << c.name;
   }
 }
 

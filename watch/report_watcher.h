@@ -9,13 +9,19 @@
 //   them only what is settling or retried is looked at; a full look (the
 //   rescan) every rescan interval is the safety net;
 // - polled: a full look every interval, each folder's listing read again
-//   only when its modification time changed, and data folders and reports
+//   only when its modification time changed (every time, once folder times
+//   proved untrustworthy: said in a line), and data folders and reports
 //   unchanged for a day (an old sequence's) left to the rescans.
 // A root on a local disk is watched by notice, a share or a kind that cannot
 // be told is polled (unless the settings say otherwise). A root whose
 // notices fail (a full queue, a watch limit, the folder gone, an error, or a
 // rescan that finds a change no notice told) is polled from then on, with a
 // line that says so, until a later rescan finds its notices complete again.
+//
+// The restart rule (a report whose data file is newer counts as converted)
+// judges by the destination as it stood when the watch began, or when the
+// destination came back: a data file written since from another report
+// makes no report up to date.
 //
 // A look over unchanged reports costs at most one file status call each
 // (none where the folder listing tells size and time) and reads nothing.

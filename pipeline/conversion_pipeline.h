@@ -227,6 +227,7 @@ class ConversionPipeline {
   // Names one staged data file, noting it as written by its report: the
   // folder now holding its name, or nothing when it failed.
   std::string Name(Item& item);
+  // Whether the stop the pipeline was given, or else the program's, came.
   bool StopRequested() const;
   // Drops the data files written from the reports of `forgotten` from
   // written_from_; only the naming thread does this.

@@ -55,9 +55,10 @@ using ServiceBody =
 
 // Runs `body` as the service the service manager started, with the system's
 // log and the manager's stop, shutdown and pre-shutdown controls as its stop
-// request; false, at once, when the manager did not start this process.
-// Call it first thing: the manager waits only so long for the process it
-// started to come back to it, and the body's start is told as it goes.
+// request; false when the manager did not start this process (at once on
+// Windows; wine may take seconds to say so). Call it before anything that
+// may wait: the manager waits only so long for the process it started to
+// come back to it, and the body's start is told as it goes.
 bool RunUnderServiceManager(const ServiceBody& body);
 
 }  // namespace batch::service_system

@@ -163,8 +163,9 @@ int OpenForReading(const std::string& path, Attributes* opened) {
 }
 
 int CreateTemporary(const std::string& path, bool& exists) {
-  // Others may only move or delete it. A file system that cannot mark it
-  // leaves it to the next run's RemoveStale should the process be killed.
+  // Shared for deletion only, which naming it by its path needs while it is
+  // open. Where the file system cannot mark it, a killed run leaves it to the
+  // next run's RemoveStale.
   HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

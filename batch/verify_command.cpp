@@ -158,6 +158,10 @@ class Texts {
         return {message, "Log: " + At(f.at) + " does not follow " + Line(f.before, f.at) + ": it names " +
                              Line(f.other, f.at) + " as the line before it (lines were inserted or moved)"};
       case FindingKind::kNamesLater:
+        if (f.before.line == 0) {
+          return {message, "Log: " + At(f.at) + " names " + Line(f.other, f.at) +
+                               ", which comes after it (lines were moved, or the logs are not given oldest first)"};
+        }
         return {message, "Log: " + At(f.at) + " does not follow " + Line(f.before, f.at) + ": it names " +
                              Line(f.other, f.at) + ", which comes after it (lines were moved)"};
       case FindingKind::kNamesUnknown:

@@ -154,8 +154,10 @@ void Verification::State::ReadLog(std::size_t log, Chain& chain) {
       not_a_log = true;
     }
     if (not_a_log) {
-      std::string what = first_wrong->verdict.kind == LineKind::kNotOurs ? "is JSON but not a line of the log: "
-                                                                          : "is not JSON: ";
+      const LineKind kind = first_wrong->verdict.kind;
+      std::string what = kind == LineKind::kNotOurs ? "is JSON but not a line of the log: "
+                         : kind == LineKind::kNotJson ? "is not JSON: "
+                                                      : "is ";
       what += first_wrong->verdict.why;
       chain.Tell(Finding(FindingKind::kNotALog, {log, 0}).Other(first_wrong->at).Detail(what));
     }

@@ -8,21 +8,21 @@ namespace common {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsJsonDigit(char c) { return c >= '0' && c <= '9'; }
 
-void SkipSpace(std::string_view text, std::size_t& at) {
-  while (at < text.size() && IsSpace(text[at])) ++at;
+void SkipJsonSpace(std::string_view text, std::size_t& at) {
+  while (at < text.size() && IsJsonSpace(text[at])) ++at;
 }
 
-int HexValue(char c) {
+int JsonHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
+void AppendCodePoint(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {
@@ -43,7 +43,7 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 // The length of the well-formed UTF-8 sequence at `at` (a byte from 0x80
 // on): 0 when it is not one, and `cut_short` when the text ends inside
 // what could still become one.
-std::size_t Utf8Sequence(std::string_view text, std::size_t at, bool& cut_short) {
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, bool& cut_short) {
   cut_short = false;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   const unsigned char lead = byte(0);
@@ -76,7 +76,7 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t at, bool& cut_short)
 
 // How `text` may go on from `at` for the word `word`: 1 when it is there,
 // 0 when the text ends inside it, -1 when something else is there.
-int MatchWord(std::string_view text, std::size_t at, std::string_view word) {
+int MatchJsonWord(std::string_view text, std::size_t at, std::string_view word) {
   for (std::size_t i = 0; i < word.size(); ++i) {
     if (at + i >= text.size()) return 0;
     if (text[at + i] != word[i]) return -1;
@@ -116,7 +116,7 @@ bool JsonDocument::ReadString(std::string_view text, std::size_t& at, JsonError&
     if (c < 0x20) return Fail(error, at, false, "a control character in a string");
     if (c >= 0x80) {
       bool cut_short = false;
-      const std::size_t length = Utf8Sequence(text, at, cut_short);
+      const std::size_t length = Utf8SequenceAt(text, at, cut_short);
       if (length == 0) return Fail(error, at, cut_short, "a string that is not UTF-8");
       texts_.append(text.data() + at, length);
       at += length;
@@ -137,7 +137,7 @@ bool JsonDocument::ReadString(std::string_view text, std::size_t& at, JsonError&
       code = 0;
       for (std::size_t i = 0; i < 4; ++i) {
         if (from + i >= text.size()) return 0;
-        const int digit = HexValue(text[from + i]);
+        const int digit = JsonHexDigit(text[from + i]);
         if (digit < 0) return -1;
         code = code * 16 + static_cast<std::uint32_t>(digit);
       }
@@ -150,7 +150,7 @@ bool JsonDocument::ReadString(std::string_view text, std::size_t& at, JsonError&
     at += 6;
     if (code >= 0xDC00 && code <= 0xDFFF) return Fail(error, at - 6, false, "a lone surrogate");
     if (code >= 0xD800 && code <= 0xDBFF) {
-      const int backslash = MatchWord(text, at, "\\u");
+      const int backslash = MatchJsonWord(text, at, "\\u");
       if (backslash <= 0) return Fail(error, at, backslash == 0, "a lone surrogate");
       std::uint32_t low = 0;
       if (const int got = read_code(at + 2, low); got <= 0) {
@@ -160,7 +160,7 @@ bool JsonDocument::ReadString(std::string_view text, std::size_t& at, JsonError&
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
       at += 6;
     }
-    AppendUtf8(texts_, code);
+    AppendCodePoint(texts_, code);
   }
   nodes_.back().length = static_cast<std::uint32_t>(texts_.size() - nodes_.back().text);
   return true;
@@ -169,8 +169,8 @@ bool JsonDocument::ReadString(std::string_view text, std::size_t& at, JsonError&
 bool JsonDocument::ReadNumber(std::string_view text, std::size_t& at, JsonError& error) {
   const std::size_t start = at;
   const auto digits = [&]() -> bool {  // one or more
-    if (at >= text.size() || !IsDigit(text[at])) return false;
-    while (at < text.size() && IsDigit(text[at])) ++at;
+    if (at >= text.size() || !IsJsonDigit(text[at])) return false;
+    while (at < text.size() && IsJsonDigit(text[at])) ++at;
     return true;
   };
   const auto fail = [&]() { return Fail(error, at, at >= text.size(), "a number that is not one"); };
@@ -220,7 +220,7 @@ bool JsonDocument::Parse(std::string_view text, JsonError& error) {
   // What comes next: a value, or a key, or what follows a value.
   enum class Want { kValue, kKey, kAfterValue } want = Want::kValue;
   while (true) {
-    SkipSpace(text, at);
+    SkipJsonSpace(text, at);
     if (want == Want::kValue || want == Want::kKey) {
       if (at >= text.size()) return Fail(error, at, true, want == Want::kKey ? "a key is missing" : "a value is missing");
       if (depth > 0 && want == Want::kValue) ++nodes_[open[depth - 1]].size;  // a member counts at its value
@@ -232,7 +232,7 @@ bool JsonDocument::Parse(std::string_view text, JsonError& error) {
         nodes_.back().is_key = true;
         if (!ReadString(text, at, error)) return false;
         nodes_[index].end = index + 1;
-        SkipSpace(text, at);
+        SkipJsonSpace(text, at);
         if (at >= text.size()) return Fail(error, at, true, "a key without its value");
         if (text[at] != ':') return Fail(error, at, false, "a key without ':' after it");
         ++at;
@@ -244,7 +244,7 @@ bool JsonDocument::Parse(std::string_view text, JsonError& error) {
         nodes_.back().type = c == '{' ? JsonType::kObject : JsonType::kArray;
         open[depth++] = index;
         ++at;
-        SkipSpace(text, at);
+        SkipJsonSpace(text, at);
         const char close = c == '{' ? '}' : ']';
         if (at < text.size() && text[at] == close) {
           ++at;
@@ -258,7 +258,7 @@ bool JsonDocument::Parse(std::string_view text, JsonError& error) {
       }
       if (c == '"') {
         if (!ReadString(text, at, error)) return false;
-      } else if (c == '-' || IsDigit(c)) {
+      } else if (c == '-' || IsJsonDigit(c)) {
         if (!ReadNumber(text, at, error)) return false;
       } else {
         static constexpr std::array<std::pair<std::string_view, JsonType>, 3> kWords = {
@@ -266,7 +266,7 @@ bool JsonDocument::Parse(std::string_view text, JsonError& error) {
         bool matched = false;
         for (const auto& [word, type] : kWords) {
           if (word.front() != c) continue;
-          const int match = MatchWord(text, at, word);
+          const int match = MatchJsonWord(text, at, word);
           if (match <= 0) return Fail(error, at, match == 0, "a word that JSON has not");
           nodes_.back().type = type;
           at += word.size();

@@ -311,7 +311,7 @@ Summary Verification::Run(const std::function<void(const Finding&)>& emit) {
   state.summary = {};
   state.ReadLogs();
   if (!state.options.destination.empty()) state.CheckDestination();
-  state.CheckFiles();
+  if (state.options.files) state.CheckFiles();
   return state.summary;
 }
 

@@ -24,6 +24,7 @@ struct Options {
   bool reports = false;           // check the reports too
   std::optional<Digest> head;     // a head noted earlier
   unsigned jobs = 1;              // threads that read the data files and reports
+  bool files = true;              // false: the log alone, no file it names is read
 };
 
 class Verification {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "batch/arguments.h"
+#include "batch/conversion_arguments.h"
 #include "service/service_loop.h"
 #include "service/service_system.h"
 #include "batch/usage.h"
@@ -140,6 +141,9 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
     *path = Absolute(*path);
   }
+  ConversionOptions logged = watch.conversion;
+  logged.log = log;
+  if (const std::string problem = LogPlaceUsageProblem(logged); !problem.empty()) return UsageError(err, problem);
   std::string account;
   if (const auto given = parsed.values.find("--account"); given != parsed.values.end()) {
     account = given->second;
@@ -168,6 +172,9 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions options;
   if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) {
+    return UsageError(err, problem);
+  }
+  if (const std::string problem = LogPlaceUsageProblem(options.conversion); !problem.empty()) {
     return UsageError(err, problem);
   }
   if (service_system::RunUnderServiceManager([&](ServiceLog& log, const std::function<bool()>& stop_requested) {

@@ -522,11 +522,18 @@ void ReportWatcher::HandleResult(ReportResult& result) {
     if (on_written_) on_written_(result.path);
     return;
   }
-  // Failed, or in use: tried again until it succeeds or changes, its bytes
-  // not taken as converted meanwhile.
+  // Failed, in use or still changing: looked at again, its bytes not taken
+  // as converted meanwhile.
   found->second.content = 0;
-  found->second.state = State::kRetried;
   Pending& pending = PendingFor(index, found->first);
+  if (result.changing) {
+    // Still being written: converted once it stays unchanged for the settle time.
+    found->second.state = State::kSettling;
+    pending.due = now_ + settings_.settle;
+    pending.pause = milliseconds(0);
+    return;
+  }
+  found->second.state = State::kRetried;
   std::string text = result.lines;
   if (result.outcome == data_conv::ReportOutcome::kInUse) {
     pending.pause = kInUsePause;

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "batch/service_command.h"
+#include "batch/watch_command.h"
 #include "pipeline/conversion_pipeline.h"
 #include "platform/console/printed_text.h"
 #include "tests/support/report_files.h"
@@ -129,6 +131,77 @@ TEST(DataCommand, NeverWritesOverTheReportItself) {
     EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
     EXPECT_EQ(std::filesystem::is_symlink(target), !c.link.empty()) << c.name;
   }
+}
+
+// A --log that is a file the conversion reads or writes, also through a
+// link, is a usage error for every command that converts, told before
+// anything is converted; a log anywhere else is written.
+TEST(DataCommand, TheLogNeverGoesIntoAFileTheConversionReadsOrWrites) {
+  struct Case {
+    const char* log;   // relative to the folder
+    const char* link;  // what the log is a link to, if it is one
+    const char* reason;  // after "cannot be used: "; empty where the log may go there
+  };
+  const std::string report = "root/S/X1.D/epatemp.txt";
+  const Case cases[] = {
+      {"root/S/X1.D/epatemp.txt", "", "it is a report (epatemp.txt)"},
+      {"root/S/X2.D/EPATEMP.TXT", "", "it is a report (epatemp.txt)"},
+      {"out/X1.txt", "", "it is a data file's name in the destination "},
+      {"out/New.TXT", "", "it is a data file's name in the destination "},
+      {"methods/All.m/8261dir/lib8261.ini", "", "it is a method library (lib8261.ini)"},
+#if !defined(_WIN32)
+      {"log.jsonl", "root/S/X1.D/epatemp.txt", "it leads to "},
+      {"log.jsonl", "out/X9.txt", "it leads to "},
+#endif
+      {"out/conversions.jsonl", "", ""},
+      {"root/S/notes.txt", "", ""},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"data"}, {"watch", "--once", "--settle", "0"}, {"service", "run"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& command : commands) {
+      const std::string label = command.front() + " --log " + c.log + (*c.link != '\0' ? " -> " : "") + c.link;
+      if (command.front() == "service" && *c.reason == '\0') continue;  // it would run until stopped
+      TempDir dir;
+      Put(dir, report, Good());
+      std::filesystem::create_directories(dir.Path() / "methods/All.m/8261dir");
+      std::filesystem::create_directories(dir.Path() / "out");
+      if (*c.link != '\0') std::filesystem::create_symlink(dir.File(c.link), dir.File(c.log));
+      std::vector<std::string> args(command.begin() + 1, command.end());
+      args.insert(args.end(), {"--log", dir.File(c.log), "--dest", dir.File("out"), dir.File("root")});
+      std::ostringstream out;
+      std::ostringstream err;
+      std::istringstream in;
+      const int status = command.front() == "data"    ? batch::RunDataCommand(args, out, err, false)
+                         : command.front() == "watch" ? batch::RunWatchCommand(args, out, err, false)
+                                                      : [&] {
+                                                          args.insert(args.begin(), "run");
+                                                          return batch::RunServiceCommand(args, in, out, err);
+                                                        }();
+      if (*c.reason == '\0') {
+        EXPECT_EQ(status, 0) << label << ": " << err.str();
+        EXPECT_NE(test_support::ReadBytes(dir.File(c.log)).find("\"outcome\":\"written\""), std::string::npos)
+            << label;
+        continue;
+      }
+      EXPECT_EQ(status, 2) << label;
+      const std::string start = "corvane-convert: --log " + dir.File(c.log) + " cannot be used: " + c.reason;
+      EXPECT_EQ(err.str().rfind(start, 0), 0u) << label << ": " << err.str();
+      EXPECT_NE(err.str().find("; the log must be a file the conversion neither reads nor writes\n"),
+                std::string::npos)
+          << label << ": " << err.str();
+      EXPECT_EQ(test_support::ReadBytes(dir.File(report)), Good()) << label;
+      EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "out")) << label;
+    }
+  }
+  // A report given by its own path, whatever its name, is one too.
+  TempDir dir;
+  Put(dir, "mine.txt", Good());
+  const auto run = RunData({"--log", dir.File("mine.txt"), "--dest", dir.File("out"), dir.File("mine.txt")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot be used: it is a report given to convert;"), std::string::npos) << run.err;
+  EXPECT_EQ(test_support::ReadBytes(dir.File("mine.txt")), Good());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
 }
 
 TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {

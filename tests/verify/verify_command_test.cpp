@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/data_command.h"
+#include "common/files/native_path.h"
 #include "common/json_reader.h"
 #include "common/sha256.h"
 #include "pipeline/conversion_log.h"
@@ -767,8 +768,12 @@ TEST(Verify, ReadsALogAWriterHoldsOpen) {
 TEST(Verify, PassesTheRecordOfConversionRuns) {
   test_support::TempDir dir;
   const std::string report = report_builder::TypicalReport(3);
-  for (const char* name : {"seq/A1.D", "seq/M\xc3\xbcller \xe6\xb8\xac.D", "seq/tab\there.D"}) {
-    batch_test::Put(dir, std::string(name) + "/epatemp.txt", report);
+  // Windows allows no control character in a name.
+  const bool tab = fs::path::preferred_separator == '/';
+  for (const char* name : {"seq/A1.D", "seq/M\xc3\xbcller \xe6\xb8\xac.D", tab ? "seq/tab\there.D" : "seq/tab.D"}) {
+    const std::string path = dir.File(std::string(name) + "/epatemp.txt");
+    fs::create_directories(common::ToPath(path).parent_path());
+    WriteBytes(path, report);
   }
   batch_test::Put(dir, "seq/B.D/epatemp.txt", "not a report\r\n");
   const std::string log = dir.File("log/conversions.jsonl");
@@ -783,6 +788,7 @@ TEST(Verify, PassesTheRecordOfConversionRuns) {
   EXPECT_EQ(outcome.summary,
             "8 lines: chain intact, 4 data files verified, 0 changed, 0 missing, 0 not written by the converter");
   EXPECT_EQ(outcome.status, 0);
+  if (!tab) return;
   // A name's control characters are shown, not sent to the terminal.
   WriteBytes(dir.File("out/tab\there.txt"), "changed\r\n");
   const Outcome changed = Verify({log});

@@ -198,8 +198,8 @@ class Texts {
   std::vector<std::string> SummaryText(const Summary& s) const {
     using std::to_string;
     std::vector<std::string> lines;
-    std::string text = to_string(s.lines) + (s.lines == 1 ? " line" : " lines") + ": chain ";
-    text += s.chain_intact ? "intact" : "broken";
+    std::string text = to_string(s.lines) + (s.lines == 1 ? " line" : " lines") + ": ";
+    text += s.lines == 0 ? "no chain" : s.chain_intact ? "chain intact" : "chain broken";
     std::string notes;
     const auto note = [&](std::uint64_t n, const char* what) {
       if (n == 0) return;
@@ -345,7 +345,7 @@ std::string FindingJson(const Texts& texts, const Finding& f) {
 
 std::string SummaryJson(const Texts& texts, const Summary& s, std::size_t logs) {
   JsonLine summary;
-  summary.Number("logs", logs).Number("lines", s.lines).Text("chain", s.chain_intact ? "intact" : "broken");
+  summary.Number("logs", logs).Number("lines", s.lines).Text("chain", s.lines == 0 ? "none" : s.chain_intact ? "intact" : "broken");
   summary.Number("unchained", s.unchained).Number("cut_short", s.cut_short).Number("not_of_the_log", s.not_log_lines);
   summary.Number("verified", s.verified).Number("changed", s.changed).Number("missing", s.missing);
   summary.Number("unreadable", s.unreadable);

@@ -29,17 +29,15 @@ std::uint64_t Chain::Key(const Digest& digest) {
 }
 
 std::optional<Chain::Seen> Chain::FindRecent(const Digest& digest) const {
-  std::optional<Seen> found;
-  const auto [first, last] = recent_by_key_.equal_range(Key(digest));
-  for (auto it = first; it != last; ++it) {
-    const Seen& seen = recent_[it->second - recent_.front().seq];
-    if (seen.sha256 == digest && (!found || seen.seq > found->seq)) found = seen;
-  }
-  return found;
+  const auto found = recent_by_key_.find(Key(digest));
+  if (found == recent_by_key_.end()) return std::nullopt;
+  const Seen& seen = recent_[found->second - recent_.front().seq];
+  if (seen.sha256 != digest) return std::nullopt;
+  return seen;
 }
 
 std::size_t Chain::Queue(Finding finding, bool final) {
-  pending_.push_back({std::move(finding), final, false, seq_});
+  pending_.push_back({std::move(finding), final, std::nullopt, seq_});
   return first_ticket_ + pending_.size() - 1;
 }
 
@@ -53,14 +51,7 @@ void Chain::Flush(bool all) {
     // What waits longer than the window waits no more: a line named that
     // far off is taken as not there.
     if (!front.final && !all && seq_ - front.seq <= kWindow) break;
-    if (front.awaits) {
-      for (auto it = unresolved_.begin(); it != unresolved_.end(); ++it) {
-        if (it->second.ticket == first_ticket_) {
-          unresolved_.erase(it);
-          break;
-        }
-      }
-    }
+    if (front.awaits) unresolved_.erase(Key(*front.awaits));
     if (cut_ticket_ == first_ticket_) cut_ticket_.reset();
     if (BreaksTheChain(front.finding.kind)) intact_ = false;
     emit_(front.finding);
@@ -132,9 +123,14 @@ bool Chain::Link(const Place& at, const LogLine& line) {
   }
   // Named: a line further on (moved), or one that is not there.
   if (!last_whole_) finding.kind = FindingKind::kStartNotGiven;
+  const std::uint64_t key = Key(line.prev_sha256);
+  if (unresolved_.count(key) != 0) {
+    Queue(finding, true);
+    return false;
+  }
   const std::size_t ticket = Queue(finding, false);
-  pending_.back().awaits = true;
-  unresolved_.insert({Key(line.prev_sha256), {line.prev_sha256, ticket}});
+  pending_.back().awaits = line.prev_sha256;
+  unresolved_.insert({key, {line.prev_sha256, ticket}});
   return false;
 }
 
@@ -175,19 +171,15 @@ void Chain::Add(const Place& at, const Digest& sha256, bool ended, const LineVer
     Flush(false);
     return;
   }
-  // The findings that wait for this line: it was moved.
-  const auto [first, last] = unresolved_.equal_range(Key(sha256));
-  for (auto it = first; it != last;) {
-    if (it->second.sha256 != sha256) {
-      ++it;
-      continue;
-    }
-    Finding& finding = At(it->second.ticket);
-    finding.kind = FindingKind::kNamesLater;
-    finding.other = at;
-    pending_[it->second.ticket - first_ticket_].awaits = false;
-    Settle(it->second.ticket);
-    it = unresolved_.erase(it);
+  // The finding that waits for this line: it was moved.
+  if (const auto waiting = unresolved_.find(Key(sha256));
+      waiting != unresolved_.end() && waiting->second.sha256 == sha256) {
+    const std::size_t ticket = waiting->second.ticket;
+    At(ticket).kind = FindingKind::kNamesLater;
+    At(ticket).other = at;
+    pending_[ticket - first_ticket_].awaits.reset();
+    Settle(ticket);
+    unresolved_.erase(waiting);
   }
   if (wanted_head_ && !wanted_at_ && sha256 == *wanted_head_) {
     wanted_at_ = at;
@@ -196,15 +188,10 @@ void Chain::Add(const Place& at, const Digest& sha256, bool ended, const LineVer
   }
   const Seen seen{seq_, at, sha256, cut_short};
   recent_.push_back(seen);
-  recent_by_key_.insert({Key(sha256), seq_});
+  recent_by_key_[Key(sha256)] = seq_;
   if (recent_.size() > kWindow) {
-    const auto [from, to] = recent_by_key_.equal_range(Key(recent_.front().sha256));
-    for (auto it = from; it != to; ++it) {
-      if (it->second == recent_.front().seq) {
-        recent_by_key_.erase(it);
-        break;
-      }
-    }
+    const auto latest = recent_by_key_.find(Key(recent_.front().sha256));
+    if (latest != recent_by_key_.end() && latest->second == recent_.front().seq) recent_by_key_.erase(latest);
     recent_.pop_front();
   }
   before_cut_ = cut_short ? last_whole_ : std::nullopt;

@@ -54,7 +54,7 @@ class Chain {
   struct Pending {
     Finding finding;
     bool final = false;
-    bool awaits = false;    // a line of the SHA-256 its line names
+    std::optional<Digest> awaits;  // the SHA-256 of a line it waits for
     std::uint64_t seq = 0;  // of its line
   };
 
@@ -73,9 +73,10 @@ class Chain {
   std::uint64_t seq_ = 0;
   bool intact_ = true;
 
-  // The lines of the last kWindow, by the first bytes of their SHA-256.
+  // The lines of the last kWindow, and by the first bytes of its SHA-256
+  // the latest of them.
   std::deque<Seen> recent_;
-  std::unordered_multimap<std::uint64_t, std::uint64_t> recent_by_key_;
+  std::unordered_map<std::uint64_t, std::uint64_t> recent_by_key_;
 
   std::optional<Seen> last_whole_;      // the line a next line names
   std::optional<Seen> before_cut_;      // when that one is cut short, the whole line before it
@@ -90,13 +91,13 @@ class Chain {
   std::optional<std::size_t> cut_ticket_;  // a line cut short, waiting for the line after it
   std::size_t cut_log_ = 0;                // the file it is in
 
-  // Names of lines not seen yet: by key, the tickets of the findings that
-  // wait for them.
+  // Names of lines not seen yet: by key, the ticket of the finding that
+  // waits for it (one: a second line naming the same is told at once).
   struct Unresolved {
     Digest sha256;
     std::size_t ticket;
   };
-  std::unordered_multimap<std::uint64_t, Unresolved> unresolved_;
+  std::unordered_map<std::uint64_t, Unresolved> unresolved_;
 
   std::deque<Pending> pending_;
   std::size_t first_ticket_ = 0;  // the ticket of pending_.front()

@@ -14,6 +14,7 @@
 #include "common/files/native_path.h"
 #include "common/files/raw_file.h"
 #include "common/files/stop_request.h"
+#include "platform/console/printed_text.h"
 
 namespace batch {
 
@@ -127,7 +128,7 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
     // default one is made here, where the machine's programs keep their data.
     const std::string folder = log.substr(0, log.find_last_of("\\/"));
     if (!common::raw_file::MakeFolders(folder)) {
-      err << "corvane-convert: cannot make the folder of the conversion log " << folder << ": "
+      err << "corvane-convert: cannot make the folder of the conversion log " << platform::PrintedText(folder) << ": "
           << common::raw_file::LastErrorText() << '\n';
       return kExitNotices;
     }
@@ -136,7 +137,7 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
   for (std::string& folder : watch.watch.folders) paths.push_back(&folder);
   for (std::string* path : paths) {
     if (const std::string problem = service_system::PathProblem(*path); !problem.empty()) {
-      err << "corvane-convert: " << problem << '\n';
+      err << "corvane-convert: " << platform::PrintedText(problem) << '\n';
       return kExitUsage;
     }
     *path = Absolute(*path);

@@ -207,8 +207,9 @@ void ReportWatcher::StartNotices(std::size_t index) {
 void ReportWatcher::FallBack(std::size_t index, const std::string& reason, bool rewatch) {
   Root& root = roots_[index];
   if (root.by_notice) {
-    notes_.push_back("Watch: change notices for " + root.folder + " failed: " + reason + "; it is polled every " +
-                     SecondsText(settings_.interval) + " s until a rescan finds them complete\n");
+    notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) + " failed: " + reason +
+                     "; it is polled every " + SecondsText(settings_.interval) +
+                     " s until a rescan finds them complete\n");
   }
   root.by_notice = false;
   root.polled_because = reason;
@@ -293,7 +294,8 @@ void ReportWatcher::EndFullLooks(const std::vector<std::pair<std::size_t, bool>>
     if (evaluated && root.watching && !root.by_notice && root.complete) {
       root.by_notice = true;
       root.polled_because.clear();
-      notes_.push_back("Watch: change notices for " + root.folder + " are complete again; it is no longer polled\n");
+      notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) +
+                       " are complete again; it is no longer polled\n");
     }
     root.complete = true;
   }

@@ -336,6 +336,40 @@ TEST(DataCommand, TellsAReplacedDataFileByTheFileItReplaces) {
 
 namespace {
 
+// On a terminal every byte of a control character is shown as \xHH: C0 and
+// DEL, the C1 controls as UTF-8 and as single bytes (which a terminal not set
+// to UTF-8 takes as C1); the rest of UTF-8, and bytes of no character beyond
+// C1, stay as they are.
+TEST(PrintedText, EscapesEveryControlCharacterOnATerminal) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"plain/K\xc3\xb6ln \xe6\x97\xa5\xf0\x9f\x98\x80", "plain/K\xc3\xb6ln \xe6\x97\xa5\xf0\x9f\x98\x80"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1b[2J\a\x1b]0;title\x07\x7f\x1f ~", "\\x1B[2J\\x07\\x1B]0;title\\x07\\x7F\\x1F ~"},
+      {"\xc2\x9b" "31m\xc2\x80\xc2\x9f\xc2\xa0\xc2\xbf", "\\xC2\\x9B31m\\xC2\\x80\\xC2\\x9F\xc2\xa0\xc2\xbf"},
+      // U+0100 and U+2080 hold 0x80 as a later byte: not a control.
+      {"\xc4\x80\xe2\x82\x80", "\xc4\x80\xe2\x82\x80"},
+      // Bytes of no character: C1 escaped, others kept; a cut sequence
+      // does not swallow the control after it.
+      {"\x9b" "1m\x80\xa0\xfc", "\\x9B1m\\x80\xa0\xfc"},
+      {"\xc2", "\xc2"},
+      {"\xc2\x1b", "\xc2\\x1B"},
+      {"\xe2\x82\x1b", "\xe2\\x82\\x1B"},
+      {"\xe0\x82\x9b", "\xe0\\x82\\x9B"},        // overlong
+      {"\xed\xa0\x80", "\xed\xa0\\x80"},          // a surrogate
+      {"\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"},  // beyond U+10FFFF
+  };
+  platform::EscapeControlCharacters(true);
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::PrintedText(c.text), c.printed) << ::testing::PrintToString(c.text);
+  }
+  platform::EscapeControlCharacters(false);
+  for (const Case& c : cases) EXPECT_EQ(platform::PrintedText(c.text), c.text);
+}
+
 #if !defined(_WIN32)  // Windows names hold no control characters
 // On a terminal a name's control characters are shown, never obeyed; to a
 // pipe or a file the lines carry the name as it is.

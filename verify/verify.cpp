@@ -114,8 +114,17 @@ void Verification::State::ReadLog(std::size_t log, Chain& chain) {
     LineVerdict verdict;
   };
   std::vector<Held> held;
-  bool ours_seen = false;
-  bool not_a_log = false;
+  const auto cut = [](const Held& h) { return h.verdict.kind == LineKind::kCutShort; };
+  bool ours_seen = false;  // then the lines go to the chain as they come
+  const auto release = [&] {
+    for (const Held& earlier : held) chain.Add(earlier.at, earlier.sha256, earlier.ended, earlier.verdict, nullptr);
+    summary.lines += held.size();
+    held.clear();
+    ours_seen = true;
+  };
+  // Where a file that is not a log shows it: its first line that is neither
+  // the log's nor cut short.
+  std::optional<Held> not_a_log;
   LogFile::Line line;
   std::string reason;
   while (file.Next(line, reason)) {
@@ -125,46 +134,41 @@ void Verification::State::ReadLog(std::size_t log, Chain& chain) {
     const bool ours = verdict.kind == LineKind::kOurs;
     if (!ours_seen && !ours) {
       held.push_back({at, line.sha256, line.ended, verdict});
-      if (held.size() == kFirstLines) {
-        not_a_log = true;
+      if (held.size() < kFirstLines) continue;
+      const auto wrong = std::find_if_not(held.begin(), held.end(), cut);
+      if (wrong != held.end()) {
+        not_a_log = *wrong;
         break;
       }
+      release();  // only lines cut short: the first writes of a log
       continue;
     }
-    if (!ours_seen) {
-      ours_seen = true;
-      for (const Held& earlier : held) chain.Add(earlier.at, earlier.sha256, earlier.ended, earlier.verdict, nullptr);
-      summary.lines += held.size();
-      held.clear();
-    }
+    if (!ours_seen) release();
     if (ours && facts.has_data_file) {
       table.Put(facts.data_file_path, facts.data_file_sha256, DataFileTable::Where(log, line.offset), line.number);
     }
     chain.Add(at, line.sha256, line.ended, verdict, ours ? &facts : nullptr);
     ++summary.lines;
   }
-  if (!held.empty()) {
-    const auto cut = [](const Held& h) { return h.verdict.kind == LineKind::kCutShort; };
-    const auto first_wrong = std::find_if_not(held.begin(), held.end(), cut);
-    if (first_wrong == held.end()) {
-      // Only lines cut short: a log whose first writes were cut short.
-      for (const Held& earlier : held) chain.Add(earlier.at, earlier.sha256, earlier.ended, earlier.verdict, nullptr);
-      summary.lines += held.size();
+  if (!not_a_log && !held.empty()) {
+    const auto wrong = std::find_if_not(held.begin(), held.end(), cut);
+    if (wrong != held.end()) {
+      not_a_log = *wrong;
     } else {
-      not_a_log = true;
+      release();
     }
-    if (not_a_log) {
-      const LineKind kind = first_wrong->verdict.kind;
-      std::string what = kind == LineKind::kNotOurs ? "is JSON but not a line of the log: "
-                         : kind == LineKind::kNotJson ? "is not JSON: "
-                                                      : "is ";
-      what += first_wrong->verdict.why;
-      chain.Tell(Finding(FindingKind::kNotALog, {log, 0}).Other(first_wrong->at).Detail(what));
-    }
+  }
+  if (not_a_log) {
+    const LineKind kind = not_a_log->verdict.kind;
+    std::string what = kind == LineKind::kNotOurs   ? "is JSON but not a line of the log: "
+                       : kind == LineKind::kNotJson ? "is not JSON: "
+                                                    : "is ";
+    what += not_a_log->verdict.why;
+    chain.Tell(Finding(FindingKind::kNotALog, {log, 0}).Other(not_a_log->at).Detail(what));
   }
   if (!reason.empty()) {
     chain.Tell(Finding(FindingKind::kLogUnreadable, {log, 0}).Detail(reason));
-  } else if (line.number == 0 && held.empty() && !ours_seen && !not_a_log) {
+  } else if (!ours_seen && !not_a_log) {
     chain.Tell(Finding(FindingKind::kLogEmpty, {log, 0}));
   }
   chain.EndOfFile();

@@ -347,8 +347,26 @@ TEST(Verify, TellsALineCutShortAndWhetherAnythingAfterItIsLost) {
         "one before it: nothing else is lost"},
        "2 lines: chain intact (1 cut short), 1 data file verified, 0 changed, 0 missing",
        1},
+      {"more lines cut short at the start than are looked at for a log",
+       0,
+       [](Record& r) {
+         std::string cut;
+         for (int i = 0; i < 10; ++i) cut += "{\"time\":\"2026-12-21T20:1\n";
+         WriteBytes(r.Log(), cut);
+         r.Convert(1);
+       },
+       std::vector<std::string>(10, "Message: Log: {log}, line * is cut short (a power cut or a full disk); the line "
+                                    "after it follows on from the one before it: nothing else is lost"),
+       "11 lines: chain intact (10 cut short), 1 data file verified, 0 changed, 0 missing",
+       1},
   };
-  for (const Case& c : cases) Expect(c);
+  for (Case c : cases) {
+    // Line numbers in order where a case leaves them to the table.
+    for (std::size_t i = 0; i < c.findings.size(); ++i) {
+      c.findings[i] = Replaced(c.findings[i], "line *", "line " + std::to_string(i + 1));
+    }
+    Expect(c);
+  }
 }
 
 TEST(Verify, AcceptsAnUnchainedStartAndRotatedFiles) {

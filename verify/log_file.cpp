@@ -13,13 +13,11 @@ constexpr std::size_t kBuffer = 1 << 20;
 }  // namespace
 
 bool LogFile::Open(const std::string& path, std::string& reason) {
-  common::raw_file::Attributes opened;
-  fd_ = common::raw_file::OpenForReadingShared(path, &opened);
+  fd_ = common::raw_file::OpenForReadingShared(path);
   if (fd_ == common::raw_file::kInvalid) {
     reason = common::raw_file::LastErrorText();
     return false;
   }
-  size_ = static_cast<std::uint64_t>(opened.size);
   buffer_ = std::make_unique<char[]>(kBuffer);
   return true;
 }

@@ -43,13 +43,10 @@ class LogFile {
   // Next kept: at most kMaxLine bytes). False when it cannot be read.
   bool LineAt(std::uint64_t offset, std::string& bytes) const;
 
-  std::uint64_t Size() const { return size_; }  // when opened
-
  private:
   bool Fill(std::string& reason);
 
   int fd_ = -1;
-  std::uint64_t size_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // unread bytes of the buffer: [begin_, end_)
   std::size_t end_ = 0;

@@ -60,6 +60,8 @@ void CompressPortable(std::uint32_t* state, const unsigned char* data, std::size
     for (std::size_t t = 0; t < 16; ++t) w[t] = BigEndianWord(data + 4 * t);
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    // Unrolled whole, each round's words stay in registers.
+#pragma GCC unroll 8
     for (std::size_t t = 0; t < 64; t += 8) {
       if (t >= 16) {
         for (std::size_t i = t; i < t + 8; ++i) {

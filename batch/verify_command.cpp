@@ -397,6 +397,14 @@ int RunVerifyCommand(const std::vector<std::string>& args, std::ostream& out, st
   options.logs = parsed.positional;
   if (options.logs.empty()) return UsageError(err, "no log given");
   if (options.logs.size() > verify::kMaxLogs) return UsageError(err, "too many logs given");
+  // One file twice would read as a record of its lines twice over.
+  for (std::size_t i = 0; i < options.logs.size(); ++i) {
+    for (std::size_t j = i + 1; j < options.logs.size(); ++j) {
+      if (common::raw_file::SameFile(options.logs[i], options.logs[j])) {
+        return UsageError(err, "the log " + options.logs[j] + " is given twice");
+      }
+    }
+  }
   options.reports = parsed.flags.count("--reports") != 0;
   const bool json = parsed.flags.count("--json") != 0;
   if (const auto dest = parsed.values.find("--dest"); dest != parsed.values.end()) {

@@ -678,6 +678,8 @@ TEST(Verify, RefusesAWrongCommandLine) {
        "corvane-convert: --head needs a head: the 64 hex digits verify printed\n" + help},
       {{"--jobs", "0", record.Log()}, "corvane-convert: --jobs needs a number from 1 to 256\n" + help},
       {{"--json=yes", record.Log()}, "corvane-convert: unknown option --json=yes\n" + help},
+      {{record.Log(), record.Dir().File("./conversions.jsonl")},
+       "corvane-convert: the log " + record.Dir().File("./conversions.jsonl") + " is given twice\n" + help},
       // As for the other commands, a destination that cannot be used.
       {{"--dest", record.Dir().File("nowhere"), record.Log()},
        "corvane-convert: cannot look for data files in " + record.Dir().File("nowhere") + ": it does not exist\n"},

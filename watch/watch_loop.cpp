@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/exit_status.h"
+#include "data_conv/report_name.h"
 #include "pipeline/conversion_log.h"
 #include "pipeline/conversion_pipeline.h"
 #include "pipeline/destination.h"
@@ -31,6 +32,9 @@ std::string ClockTime(std::time_t when) {
 }
 
 std::time_t WallNow() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+
+constexpr std::chrono::milliseconds kDestinationCheck{2000};
+constexpr std::chrono::milliseconds kNoCheck = std::chrono::milliseconds::max();
 
 // "by notice", "polled", "2 by notice, 1 polled".
 std::string WatchedBy(const std::vector<RootState>& roots) {
@@ -73,8 +77,9 @@ class WatchLoop {
                   no_progress_lines_, ReportWatcher::kPipelineOptions),
         // One pass needs no notices, and each of its looks is a full one
         // that reads every folder, in path order.
-        notices_(options.once || options.watch.notices == NoticeUse::kNowhere ? nullptr : MakeSystemNoticeSource()),
-        watcher_(OnePassOr(options), pipeline_, clock_, stop_requested, notices_.get()) {
+        notices_(options.watch.once || options.watch.notices == NoticeUse::kNowhere ? nullptr
+                                                                                    : MakeSystemNoticeSource()),
+        watcher_(options.watch, pipeline_, clock_, stop_requested, notices_.get()) {
     if (!options.conversion.log.empty()) OpenLog(log_, options.conversion.log, pipeline_);
     watcher_.OnNote([this](const std::string& line) { lines_ << line << std::flush; });
     if (status_) {
@@ -87,18 +92,24 @@ class WatchLoop {
 
   int Run() {
     LookCounts counts = Look();
-    if (options_.once) {
+    if (options_.watch.once) {
       // What is new or changed must stay so for the settle time.
       if (!counts.stopped && counts.waiting > 0) {
         clock_.Wait(options_.watch.settle, stop_requested_);
         if (!stop_requested_()) Look();
+      }
+      // As data says of a folder without a report: most likely not the one meant.
+      if (!stop_requested_()) {
+        for (const std::string& folder : watcher_.FoldersWithoutReports()) {
+          pipeline_.AddMessage("no report (" + std::string(data_conv::kReportFileName) + ") found under " + folder);
+        }
       }
     } else {
       // Until the next look is due, or a notice comes.
       const auto wake = [this] { return stop_requested_() || watcher_.NoticesPending(); };
       while (!counts.stopped && !stop_requested_()) {
         const std::chrono::milliseconds due =
-            before_look_ ? std::min(watcher_.NextLook(), next_check_) : watcher_.NextLook();
+            std::min({watcher_.NextLook(), next_destination_check_, before_look_ ? next_check_ : kNoCheck});
         if (const std::chrono::milliseconds wait = due - clock_.Now(); wait.count() > 0) clock_.Wait(wait, wake);
         if (stop_requested_()) break;
         if (clock_.Now() < watcher_.NextLook() && !watcher_.NoticesPending()) {
@@ -110,23 +121,23 @@ class WatchLoop {
     }
     const ConversionTotals totals = pipeline_.Finish();
     if (status_) status_->End();
-    if (!options_.once || stop_requested_()) return common::kExitOk;
+    if (!options_.watch.once || stop_requested_()) return common::kExitOk;
     return totals.messages == 0 ? common::kExitOk : common::kExitNotices;
   }
 
  private:
-  // A pass rescans at every look.
-  static WatchSettings OnePassOr(const WatchOptions& options) {
-    WatchSettings settings = options.watch;
-    if (options.once) settings.rescan = std::chrono::milliseconds(0);
-    return settings;
-  }
-
-  // Calls before_look at the latest every interval, looks or not.
+  // Calls before_look at the latest every interval, and has the watcher
+  // look at its destination at the latest every interval or two seconds,
+  // looks or not: nothing else tells that the destination went.
   void Check() {
-    if (!before_look_ || clock_.Now() < next_check_) return;
-    before_look_();
-    next_check_ = clock_.Now() + options_.watch.interval;
+    if (before_look_ && clock_.Now() >= next_check_) {
+      before_look_();
+      next_check_ = clock_.Now() + options_.watch.interval;
+    }
+    if (clock_.Now() >= next_destination_check_) {
+      watcher_.CheckDestination();
+      next_destination_check_ = clock_.Now() + std::min(options_.watch.interval, kDestinationCheck);
+    }
   }
 
   LookCounts Look() {
@@ -159,6 +170,7 @@ class WatchLoop {
   const std::unique_ptr<NoticeSource> notices_;
   ReportWatcher watcher_;
   std::chrono::milliseconds next_check_ = clock_.Now();
+  std::chrono::milliseconds next_destination_check_ = clock_.Now();
   std::time_t looked_ = 0;
   std::string last_converted_;
   std::time_t drawn_ = 0;

@@ -1,5 +1,5 @@
 // SHA-256 (FIPS 180-4), fed in pieces of any size. On x86-64 processors
-// with the SHA instructions those make the digest, about five times as fast;
+// with the SHA instructions those make the digest, about three times as fast;
 // elsewhere portable code does.
 #pragma once
 

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 
 namespace batch {
 

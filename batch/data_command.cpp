@@ -3,15 +3,15 @@
 #include <optional>
 
 #include "batch/arguments.h"
-#include "batch/conversion_log.h"
-#include "batch/conversion_options.h"
-#include "batch/conversion_pipeline.h"
-#include "batch/destination.h"
+#include "pipeline/conversion_log.h"
+#include "batch/conversion_arguments.h"
+#include "pipeline/conversion_pipeline.h"
+#include "pipeline/destination.h"
 #include "batch/jobs.h"
-#include "batch/progress.h"
-#include "batch/up_to_date.h"
+#include "pipeline/progress.h"
+#include "pipeline/up_to_date.h"
 #include "batch/usage.h"
-#include "common/stop_request.h"
+#include "common/files/stop_request.h"
 #include "data_conv/find_reports.h"
 #include "data_conv/report_name.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "batch/arguments.h"
+#include "pipeline/conversion_pipeline.h"
 
 namespace batch {
 
-inline constexpr unsigned kMaxJobs = 256;
 inline constexpr const char* kJobsWanted = "a number from 1 to 256";
 
 // The number of cores, at most 4.

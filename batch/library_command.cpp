@@ -9,7 +9,7 @@
 
 #include "batch/arguments.h"
 #include "batch/usage.h"
-#include "common/path_text.h"
+#include "common/files/path_text.h"
 #include "lib_conv/default_library_name.h"
 #include "lib_conv/library_record.h"
 #include "lib_conv/read_method_library.h"

@@ -13,8 +13,8 @@
 #include "batch/service_command.h"
 #include "batch/usage.h"
 #include "batch/watch_command.h"
-#include "common/native_path.h"
-#include "common/stop_request.h"
+#include "common/files/native_path.h"
+#include "common/files/stop_request.h"
 #include "platform/console/printed_text.h"
 
 #ifndef CORVANE_VERSION

@@ -5,19 +5,21 @@
 #include <system_error>
 
 #include "batch/arguments.h"
-#include "batch/service_loop.h"
-#include "batch/service_system.h"
+#include "service/service_loop.h"
+#include "service/service_system.h"
 #include "batch/usage.h"
 #include "batch/watch_command.h"
-#include "common/native_path.h"
-#include "common/raw_file.h"
-#include "common/stop_request.h"
+#include "watch/watch_settings.h"
+#include "common/files/native_path.h"
+#include "common/files/raw_file.h"
+#include "common/files/stop_request.h"
 
 namespace batch {
 
 namespace {
 
-constexpr const char* kServiceHelp =
+std::string ServiceHelp() {
+  return
     "Usage: corvane-convert service install --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
     "                                       [--rescan SECONDS] [--notify | --poll] [--log FILE]\n"
     "                                       [--account DOMAIN\\NAME] [--] FOLDER...\n"
@@ -57,12 +59,12 @@ constexpr const char* kServiceHelp =
     "  --dest DIR           the folder the data files are written into; made, with\n"
     "                       its parents, when the service starts (or once it can be)\n"
     "  --interval SECONDS   the time between two looks at a folder not watched\n"
-    "                       through change notices (default 2)\n"
-    "  --rescan SECONDS     the time between two full looks (default 600)\n"
+    "                       through change notices (default " + SecondsText(kInterval.fallback) + ")\n"
+    "  --rescan SECONDS     the time between two full looks (default " + SecondsText(kRescan.fallback) + ")\n"
     "  --notify, --poll     change notices for shares too, or for no folder (see\n"
     "                       watch --help)\n"
     "  --settle SECONDS     how long a report must stay unchanged before it is\n"
-    "                       converted (default 5)\n"
+    "                       converted (default " + SecondsText(kSettle.fallback) + ")\n"
     "  --log FILE           the conversion log (default for an installed service:\n"
     "                       %ProgramData%\\CorvaneConvert\\conversions.jsonl)\n"
     "  --account DOMAIN\\NAME the account the service runs as (.\\NAME for an account\n"
@@ -71,6 +73,7 @@ constexpr const char* kServiceHelp =
     "  --                   the arguments after it are folders, even if they begin\n"
     "                       with -\n"
     "  --help               show this help\n";
+}
 
 constexpr const char* kSeconds = "a number of seconds";
 
@@ -128,8 +131,8 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
       return kExitNotices;
     }
   }
-  std::vector<std::string*> paths = {&watch.destination, &log};
-  for (std::string& folder : watch.folders) paths.push_back(&folder);
+  std::vector<std::string*> paths = {&watch.conversion.destination, &log};
+  for (std::string& folder : watch.watch.folders) paths.push_back(&folder);
   for (std::string* path : paths) {
     if (const std::string problem = service_system::PathProblem(*path); !problem.empty()) {
       err << "corvane-convert: " << problem << '\n';
@@ -145,7 +148,7 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
 
   // What the service's command line holds: only the options given, so that
   // it reads as the user wrote it, and every path from the root.
-  std::vector<std::string> run = {"service", "run", "--dest", watch.destination};
+  std::vector<std::string> run = {"service", "run", "--dest", watch.conversion.destination};
   for (const char* option : {"--interval", "--settle", "--rescan"}) {
     if (const auto given = parsed.values.find(option); given != parsed.values.end()) {
       run.insert(run.end(), {option, given->second});
@@ -156,26 +159,26 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
   }
   if (!log.empty()) run.insert(run.end(), {"--log", log});
   run.push_back("--");
-  run.insert(run.end(), watch.folders.begin(), watch.folders.end());
+  run.insert(run.end(), watch.watch.folders.begin(), watch.watch.folders.end());
   return service_system::Install(run, account, in, out, err);
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& err) {
   const Arguments parsed = ParseServiceArguments(args, false);
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
-  ServiceSettings settings;
-  if (const std::string problem = ReadWatchOptions(parsed, settings.watch); !problem.empty()) {
+  WatchOptions options;
+  if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) {
     return UsageError(err, problem);
   }
   if (service_system::RunUnderServiceManager([&](ServiceLog& log, const std::function<bool()>& stop_requested) {
-        return RunServiceLoop(settings, log, stop_requested);
+        return RunServiceLoop(options, log, stop_requested);
       })) {
     return kExitOk;
   }
   // Started as any program: by systemd, or by hand in a console.
   common::stop_request::StopAfterWork();
   StreamLog log(err, std::getenv("JOURNAL_STREAM") != nullptr);
-  return RunServiceLoop(settings, log, [] { return common::stop_request::Requested() != 0; });
+  return RunServiceLoop(options, log, [] { return common::stop_request::Requested() != 0; });
 }
 
 }  // namespace
@@ -183,7 +186,7 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
 int RunServiceCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.empty() || args.front() == "--help" || args.front() == "-h") {
     if (args.empty()) return UsageError(err, "service needs install, remove, start, stop, status or run");
-    out << kServiceHelp;
+    out << ServiceHelp();
     return kExitOk;
   }
   const std::string& command = args.front();
@@ -191,7 +194,7 @@ int RunServiceCommand(const std::vector<std::string>& args, std::istream& in, st
   for (const std::string& arg : rest) {
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
-      out << kServiceHelp;
+      out << ServiceHelp();
       return kExitOk;
     }
   }

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/raw_file.h"
+#include "common/files/raw_file.h"
 
 namespace {
 

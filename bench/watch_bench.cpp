@@ -28,12 +28,12 @@
 #include <sstream>
 #include <string>
 
-#include "batch/conversion_pipeline.h"
+#include "pipeline/conversion_pipeline.h"
 #include "batch/data_command.h"
-#include "batch/notice_source.h"
-#include "batch/progress.h"
-#include "batch/report_watcher.h"
-#include "batch/watch_clock.h"
+#include "watch/notice_source.h"
+#include "pipeline/progress.h"
+#include "watch/report_watcher.h"
+#include "watch/watch_clock.h"
 #include "bench/report_generator.h"
 #include "data_conv/find_reports.h"
 
@@ -109,7 +109,6 @@ struct TreeWatch {
 
   static batch::WatchSettings Over(const fs::path& root, batch::WatchSettings settings) {
     settings.folders = {(root / "tree").string()};
-    settings.destination = (root / "out").string() + "/";
     return settings;
   }
 

@@ -1,6 +1,10 @@
 # The project's warnings for every target; with CORVANE_WARNINGS_AS_ERRORS
-# (the CI presets) any warning fails the build.
+# (the CI presets) any warning fails the build. Tests, benchmarks and fuzz
+# targets see the whole tree; a part of the product (PRODUCT) sees only the
+# rooms it links (corvane_room).
+#   corvane_target(<target> [PRODUCT])
 function(corvane_target target)
+  cmake_parse_arguments(TARGET "PRODUCT" "" "" ${ARGN})
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${CORVANE_WARNINGS_AS_ERRORS}>:/WX>)
   else()
@@ -13,5 +17,7 @@ function(corvane_target target)
       target_compile_options(${target} PRIVATE -Wno-restrict)
     endif()
   endif()
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(NOT TARGET_PRODUCT)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  endif()
 endfunction()

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/native_path.h"
+#include "common/utf8.h"
 
 namespace common {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/native_path.h"
+#include "common/utf8.h"
 
 namespace common {
 

@@ -2,14 +2,14 @@
 
 #include <string_view>
 
-#include "common/file_error.h"
-#include "common/line_reader.h"
+#include "common/files/file_error.h"
+#include "common/files/line_reader.h"
 #include "common/messages.h"
 #include "data_conv/columns.h"
 #include "data_conv/data_file_compose.h"
 #include "data_conv/header_parse.h"
 #include "data_conv/row_parse.h"
-#include "platform/file_error_box.h"
+#include "platform/backend/file_error_box.h"
 
 namespace data_conv {
 

@@ -6,7 +6,7 @@
 #include "data_conv/data_conv_record.h"
 #include "data_conv/report_outcome.h"
 #include "data_conv/write_data_file.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace data_conv {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "common/messages.h"
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 #include "common/text.h"
 #include "data_conv/convert_report_file.h"
 #include "data_conv/find_reports.h"
-#include "platform/file_error_box.h"
+#include "platform/backend/file_error_box.h"
 
 namespace data_conv {
 

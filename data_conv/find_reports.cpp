@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/native_path.h"
-#include "common/path_text.h"
-#include "common/raw_file.h"
+#include "common/files/native_path.h"
+#include "common/files/path_text.h"
+#include "common/files/raw_file.h"
 
 namespace data_conv {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "common/raw_file.h"
+#include "common/files/raw_file.h"
 #include "data_conv/folder_listing.h"
 
 namespace data_conv {

@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/native_path.h"
-#include "common/raw_file.h"
+#include "common/files/native_path.h"
+#include "common/files/raw_file.h"
 #include "data_conv/folder_listing.h"
 #include "data_conv/report_name.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/raw_file.h"
+#include "common/files/raw_file.h"
 
 namespace data_conv {
 

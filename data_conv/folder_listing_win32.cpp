@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "common/native_path.h"
-#include "common/raw_file.h"
+#include "common/files/native_path.h"
+#include "common/files/raw_file.h"
 #include "data_conv/folder_listing.h"
 #include "data_conv/report_name.h"
 

@@ -1,6 +1,6 @@
 #include "data_conv/output_name.h"
 
-#include "common/path_text.h"
+#include "common/files/path_text.h"
 #include "common/text.h"
 
 namespace data_conv {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "common/path_text.h"
+#include "common/files/path_text.h"
 
 namespace data_conv {
 

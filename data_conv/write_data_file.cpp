@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <span>
 
-#include "common/file_error.h"
-#include "common/path_text.h"
+#include "common/files/file_error.h"
+#include "common/files/path_text.h"
 #include "data_conv/output_name.h"
 #include "data_conv/report_name.h"
-#include "platform/file_error_box.h"
+#include "platform/backend/file_error_box.h"
 
 namespace data_conv {
 

@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "common/raw_file.h"
+#include "common/files/raw_file.h"
 #include "common/sha256.h"
-#include "common/text_file_writer.h"
+#include "common/files/text_file_writer.h"
 #include "data_conv/data_conv_record.h"
 #include "data_conv/report_outcome.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace data_conv {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/line_reader.h"
+#include "common/files/line_reader.h"
 #include "fuzz/scratch.h"
 
 namespace {

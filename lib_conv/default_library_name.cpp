@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/path_text.h"
+#include "common/files/path_text.h"
 #include "common/text.h"
 
 namespace lib_conv {

@@ -7,7 +7,7 @@
 #include "common/messages.h"
 #include "lib_conv/read_method_library.h"
 #include "lib_conv/write_pc_library.h"
-#include "platform/file_error_box.h"
+#include "platform/backend/file_error_box.h"
 
 namespace lib_conv {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <utility>
 
-#include "common/line_reader.h"
+#include "common/files/line_reader.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "platform/file_error_box.h"
+#include "platform/backend/file_error_box.h"
 
 namespace lib_conv {
 

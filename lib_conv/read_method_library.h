@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib_conv/library_record.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace lib_conv {
 

@@ -8,10 +8,10 @@
 
 #include "common/messages.h"
 #include "common/numbers.h"
-#include "common/raw_file.h"
-#include "common/text_file_writer.h"
+#include "common/files/raw_file.h"
+#include "common/files/text_file_writer.h"
 #include "lib_conv/default_library_name.h"
-#include "platform/file_error_box.h"
+#include "platform/backend/file_error_box.h"
 
 namespace lib_conv {
 

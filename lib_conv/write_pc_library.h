@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib_conv/library_record.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace lib_conv {
 

@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
-# Checks that every include crossing a part goes the way docs/architecture.md
-# says: each folder of the product may include only the parts below it,
-# toolkit headers stay in their backend's folder, only the batch command uses
-# the console backend, and the headless backend (a test double) is neither
-# included nor linked by the product. Prints each include or link that breaks
-# a rule and fails if there is one.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# Checks that every include crossing a room goes the way docs/architecture.md
+# says: each room of the product may include only the rooms below it (a room
+# is a folder, and a folder inside a room is a room of its own), toolkit
+# headers stay in their backend's folder, and the headless backend (a test
+# double) is neither included nor linked by the product. Prints each include
+# or link that breaks a rule and fails if there is one.
+#   scripts/check-layers.sh [TREE]   (default: this checkout)
+set -Eeuo pipefail
+trap 'echo "check-layers: line $LINENO: $BASH_COMMAND failed" >&2' ERR
+cd "${1:-$(dirname "$0")/..}"
 
-# The parts each folder may include (project headers, by first folder).
+# The rooms each room may include besides itself, from the bottom up.
+base="common common/files"
 allowed_for() {
   case "$1" in
-    common/*) echo "common" ;;
-    platform/*) echo "common platform" ;;
-    data_conv/*) echo "common platform data_conv" ;;
-    lib_conv/*) echo "common platform lib_conv" ;;
-    shell/*) echo "common platform data_conv lib_conv shell" ;;
-    batch/*) echo "common platform data_conv lib_conv batch" ;;
-    tools/*) echo "common platform data_conv lib_conv shell" ;;
+    common) echo "" ;;
+    common/files) echo "common" ;;
+    platform/backend) echo "$base" ;;
+    platform/forms | platform/console) echo "$base platform/backend" ;;
+    platform/desktop | platform/headless) echo "$base platform/backend platform/forms" ;;
+    platform/qt | platform/win32) echo "$base platform/backend platform/forms platform/desktop" ;;
+    data_conv | lib_conv) echo "$base platform/backend platform/forms" ;;
+    shell) echo "$base platform/backend platform/forms platform/desktop data_conv lib_conv" ;;
+    tools/*) echo "$base platform/backend platform/forms platform/desktop shell" ;;
+    pipeline) echo "$base platform/backend platform/console data_conv" ;;
+    watch) echo "$base platform/backend platform/console data_conv pipeline" ;;
+    service) echo "$base platform/backend platform/console data_conv pipeline watch" ;;
+    batch) echo "$base platform/backend platform/console data_conv lib_conv pipeline watch service" ;;
+    *) echo "?" ;;
   esac
 }
 
@@ -27,26 +37,21 @@ complain() {
   status=1
 }
 
+rooms="common platform data_conv lib_conv shell pipeline watch service batch tools"
 while IFS= read -r file; do
-  allowed=$(allowed_for "$file")
+  room=$(dirname "$file")
+  allowed=$(allowed_for "$room")
+  if [ "$allowed" = "?" ]; then
+    complain "$file is in $room, a folder that is not a room: give it its rules"
+    continue
+  fi
   while IFS= read -r line; do
     header=${line#*\"}
     header=${header%%\"*}
-    part=${header%%/*}
-    if [[ " $allowed " != *" $part "* ]]; then
+    [[ $header == */* ]] || continue
+    target=$(dirname "$header")
+    if [ "$target" != "$room" ] && [[ " $allowed " != *" $target "* ]]; then
       complain "$file includes $header"
-    fi
-    # Only a backend (and a program linking one) may name a backend.
-    if [[ $header == platform/qt/* || $header == platform/win32/* ]] && [[ $file != platform/qt/* && $file != platform/win32/* ]]; then
-      complain "$file includes the backend header $header"
-    fi
-    # The console backend is the batch command's; the headless one is a test
-    # double, for the tests, the benchmarks and the fuzz targets only.
-    if [[ $header == platform/console/* ]] && [[ $file != batch/* && $file != platform/console/* ]]; then
-      complain "$file includes the console backend header $header"
-    fi
-    if [[ $header == platform/headless/* ]] && [[ $file != platform/headless/* ]]; then
-      complain "$file includes the headless backend header $header"
     fi
   done < <(grep -E '^\s*#\s*include\s+"' "$file" || true)
 
@@ -58,12 +63,12 @@ while IFS= read -r file; do
      grep -qiE '^\s*#\s*include\s+<(commctrl|commdlg|shlobj|shellapi|shobjidl|windowsx|uxtheme)\.h>' "$file"; then
     complain "$file includes a Win32 user interface header"
   fi
-done < <(find common platform data_conv lib_conv shell batch tools -name '*.cpp' -o -name '*.h' | sort)
+done < <(find $rooms -name '*.cpp' -o -name '*.h' | sort)
 
 # No program or library of the product links the headless backend.
 while IFS= read -r list; do
   if grep -q 'corvane_headless' "$list"; then complain "$list links corvane_headless"; fi
-done < <(find common platform data_conv lib_conv shell batch tools -name CMakeLists.txt ! -path platform/headless/CMakeLists.txt | sort)
+done < <(find $rooms -name CMakeLists.txt ! -path platform/headless/CMakeLists.txt | sort)
 
-if [ "$status" = 0 ]; then echo "check-layers: every include goes the way the parts allow"; fi
+if [ "$status" = 0 ]; then echo "check-layers: every include goes the way the rooms allow"; fi
 exit "$status"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/stop_request.h"
-#include "platform/desktop.h"
+#include "common/files/stop_request.h"
+#include "platform/desktop/desktop.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
 

@@ -51,7 +51,6 @@ int ConsoleBackend::FileErrorBox(std::string_view path, std::string_view reason)
     text += ": ";
     text += part;
   }
-  ++file_error_count_;
   return MessageBox(text, common::kFileErrorCaption, MB_OKCANCEL);
 }
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/path_text.h"
+#include "common/files/path_text.h"
 #include "platform/forms/application.h"
 #include "platform/forms/form.h"
 

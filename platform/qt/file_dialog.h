@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace platform::qt {
 

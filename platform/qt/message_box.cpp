@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/qt/qt_text.h"
 
 namespace platform::qt {

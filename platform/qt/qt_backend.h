@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/qt/file_dialog.h"
 
 namespace platform::qt {

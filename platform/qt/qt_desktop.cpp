@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 #include "platform/qt/qt_backend.h"
 
 namespace platform {

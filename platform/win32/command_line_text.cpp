@@ -4,7 +4,7 @@
 // PowerShell), else in a message box.
 #include <string>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/windows_api.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/path_text.h"
+#include "common/files/path_text.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/windows_api.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/win32/handles.h"
 
 namespace platform::win32 {

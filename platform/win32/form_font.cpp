@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform::win32 {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "common/native_path.h"
-#include "platform/desktop.h"
+#include "common/files/native_path.h"
+#include "platform/desktop/desktop.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/windows_api.h"

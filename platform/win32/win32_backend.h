@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/win32/file_dialog.h"
 #include "platform/win32/handles.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/windows_api.h"

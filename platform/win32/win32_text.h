@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 
 namespace platform::win32 {
 

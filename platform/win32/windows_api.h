@@ -6,7 +6,7 @@
 // that name; the backend calls MessageBoxW.
 #pragma once
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace platform::win32 {
 inline constexpr int kButtonsMask = platform::MB_BUTTONS;

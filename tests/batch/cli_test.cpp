@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/batch/report_files.h"
+#include "tests/support/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/file_error_line.h"
 #include "tests/support/files.h"

@@ -6,9 +6,9 @@
 #include <map>
 #include <sstream>
 
-#include "batch/conversion_pipeline.h"
+#include "pipeline/conversion_pipeline.h"
 #include "platform/console/printed_text.h"
-#include "tests/batch/report_files.h"
+#include "tests/support/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/file_error_line.h"
 #include "tests/support/files.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/path_text.h"
+#include "common/files/path_text.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 

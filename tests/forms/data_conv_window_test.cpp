@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/messages.h"
-#include "common/path_text.h"
+#include "common/files/path_text.h"
 #include "tests/support/files.h"
 #include "tests/support/window_program.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/messages.h"
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 #include "lib_conv/default_library_name.h"
 #include "tests/lib_conv/method_library_text.h"
 #include "tests/support/files.h"

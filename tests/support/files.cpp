@@ -8,8 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "common/native_path.h"
-#include "common/raw_file.h"
+#include "common/files/native_path.h"
+#include "common/files/raw_file.h"
 
 #if defined(_WIN32)
 #include <windows.h>

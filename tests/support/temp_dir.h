@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 
 namespace test_support {
 

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "common/native_path.h"
-#include "common/path_text.h"
+#include "common/files/native_path.h"
+#include "common/files/path_text.h"
 #include "platform/forms/application.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/form.h"

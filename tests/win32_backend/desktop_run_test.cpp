@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "platform/win32/windows_api.h"

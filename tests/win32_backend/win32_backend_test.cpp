@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 #include "platform/win32/file_dialog.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"

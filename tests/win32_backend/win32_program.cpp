@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/native_path.h"
+#include "common/files/native_path.h"
 #include "shell/program.h"
 #include "platform/win32/windows_api.h"
 

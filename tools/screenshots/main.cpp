@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,0 @@
-#include "common/full_path.h"
-
-namespace common {
-
-std::string FullPaths::Of(const std::string& path) const { return Normalised(path); }
-
-}  // namespace common

@@ -1,0 +1,87 @@
+#include "service/service_loop.h"
+
+#include <exception>
+#include <sstream>
+
+#include "service/access_check.h"
+#include "pipeline/destination.h"
+#include "common/exit_status.h"
+#include "watch/watch_clock.h"
+
+#ifndef CORVANE_VERSION
+#define CORVANE_VERSION "0.0.0"
+#endif
+
+namespace batch {
+
+namespace {
+
+// "2 s", "0.25 s".
+std::string Seconds(std::chrono::milliseconds duration) { return SecondsText(duration) + " s"; }
+
+std::string StartText(const WatchOptions& options) {
+  const WatchSettings& watch = options.watch;
+  std::string folders;
+  for (const std::string& folder : watch.folders) folders += (folders.empty() ? "" : ", ") + folder;
+  const std::string how = watch.notices == NoticeUse::kNowhere
+                              ? ", looking every " + Seconds(watch.interval)
+                              : ", by change notices where " +
+                                    std::string(watch.notices == NoticeUse::kEverywhere ? "it can"
+                                                                                        : "folders are on a local disk") +
+                                    " and looking every " + Seconds(watch.interval) + " elsewhere";
+  return "corvane-convert " CORVANE_VERSION " started: converts the reports under " + folders + " into " +
+         options.conversion.destination + how + ", with a full look every " + Seconds(watch.rescan) +
+         ", for reports unchanged for " + Seconds(watch.settle);
+}
+
+std::string WithoutLineEnd(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+// Makes the destination ready, trying again every interval; false when a
+// stop came first.
+bool AwaitDestination(const WatchOptions& options, ServiceLog& log, const std::function<bool()>& stop_requested) {
+  const std::string& destination = options.conversion.destination;
+  SteadyWatchClock clock;
+  std::string told;
+  for (;;) {
+    std::ostringstream problem;
+    if (PrepareDestination(destination, problem)) break;
+    if (const std::string line = WithoutLineEnd(problem.str()); line != told) {
+      log.Write(EntryKind::kLost, line);
+      told = line;
+    }
+    clock.Wait(options.watch.interval, stop_requested);
+    if (stop_requested()) return false;
+  }
+  if (!told.empty()) {
+    log.Write(EntryKind::kBack, "corvane-convert: data files can be written into " + destination + " again");
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunServiceLoop(const WatchOptions& options, ServiceLog& log, const std::function<bool()>& stop_requested) {
+  log.Write(EntryKind::kStarted, StartText(options));
+  int status = common::kExitOk;
+  try {
+    if (AwaitDestination(options, log, stop_requested)) {
+      AccessCheck access(options.watch.folders, options.conversion.destination);
+      LogLines lines(log);
+      status = RunWatchLoop(options, lines.Stream(), 0, stop_requested, [&] {
+        for (const AccessChange& change : access.Check()) {
+          log.Write(change.usable ? EntryKind::kBack : EntryKind::kLost, change.line);
+        }
+      });
+    }
+  } catch (const std::exception& error) {
+    log.Write(EntryKind::kFailure, std::string("corvane-convert stopped: ") + error.what());
+    return common::kExitNotices;
+  }
+  log.Write(EntryKind::kStopped, "corvane-convert stopped");
+  return status;
+}
+
+}  // namespace batch

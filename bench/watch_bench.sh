@@ -22,7 +22,8 @@
 #    report's data file is there, less the settle time.
 # 4. The system calls over 5 s of a watch over 10,000 unchanged reports once
 #    its first look is done, by notice and with --poll (strace -c).
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "watch_bench.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 
 cmake --preset bench >/dev/null

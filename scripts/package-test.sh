@@ -25,7 +25,7 @@
 # the package with dpkg -x instead, which checks the files but not the
 # dependencies, and runs neither the rotation nor the service.
 set -Eeuo pipefail
-trap 'echo "package-test.sh: line $LINENO: \"$BASH_COMMAND\" failed" >&2' ERR
+trap 'echo "package-test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 

@@ -3,7 +3,7 @@
 # Runs apt-get directly as root, through sudo otherwise; without sudo it says
 # what to run as root.
 set -Eeuo pipefail
-trap 'echo "setup.sh: line $LINENO: \"$BASH_COMMAND\" failed" >&2' ERR
+trap 'echo "setup.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev

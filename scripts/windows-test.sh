@@ -19,7 +19,8 @@
 #   its Event Log entries; converts with the installed programs; refuses an
 #   upgrade and an uninstall while the programs run; upgrades; uninstalls
 #   silently and checks that nothing is left, the service included.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "windows-test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -5,7 +5,7 @@
 # and no warning, and systemd-analyze security rates its sandbox at an
 # exposure of 2.5 or lower.
 set -Eeuo pipefail
-trap 'echo "systemd_unit_test.sh: line $LINENO: \"$BASH_COMMAND\" failed" >&2' ERR
+trap 'echo "systemd_unit_test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 unit=$1 program=$2 manual=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -72,6 +72,8 @@ if(UNIX AND NOT APPLE)
   corvane_install_compressed(corvane-convert.1 ${CMAKE_INSTALL_MANDIR}/man1)
   corvane_install_compressed(changelog ${CORVANE_PACKAGE_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/copyright DESTINATION ${CORVANE_PACKAGE_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME corvaneconvert)
   # The watch as a system service: the unit template, where systemd looks
   # for a package's units, and an example of its settings.
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/corvane-convert@.service DESTINATION lib/systemd/system)
@@ -86,6 +88,7 @@ if(UNIX AND NOT APPLE)
       set(corvane_sysconfdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_SYSCONFDIR}\")
     endif()
     file(INSTALL DESTINATION \"\${corvane_sysconfdir}/logrotate.d\" TYPE FILE RENAME corvane-convert
+         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
          FILES \"${PROJECT_SOURCE_DIR}/packaging/linux/corvane-convert.logrotate\")")
 endif()
 

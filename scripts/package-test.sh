@@ -145,7 +145,15 @@ rm -rf "$files"
 dpkg-deb -x "$deb" "$files"
 [ "$(zcat "$files/$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ] ||
   fail "the changelog's latest entry is not version $version (packaging/linux/changelog)"
-# Every tag counts, the informational, pedantic and experimental ones too.
+# Every tag counts, the informational, pedantic and experimental ones too,
+# but for the overrides: each of an informational tag, with its reason in a
+# comment above it.
+awk '/^#/ { reason = 1; next } /^$/ { reason = 0; next }
+     !reason { print "package-test: the lintian override \"" $0 "\" has no comment with its reason"; bad = 1 }
+     END { exit bad }' packaging/linux/lintian-overrides || fail "packaging/linux/lintian-overrides"
+for tag in $(sed -n 's/^corvaneconvert: \([a-z0-9-]*\).*/\1/p' packaging/linux/lintian-overrides); do
+  lintian-explain-tags "$tag" | grep -q '^I: ' || fail "the lintian override of $tag is not of an informational tag"
+done
 status=0
 lintian --pedantic --display-info --display-experimental --tag-display-limit 0 \
   --fail-on error,warning,info,pedantic,experimental "$deb" >"$build/lintian.log" 2>&1 || status=$?

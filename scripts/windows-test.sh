@@ -540,7 +540,10 @@ CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
 # the installed files stay as they were and the service runs again.
 checksum() { sha256sum "$installed/bin/CorvaneConvert.exe" "$installed/bin/corvane-convert.exe"; }
 before=$(checksum)
-touch -d '1 hour ago' "$installed/bin/corvane-convert.exe"
+# The installer gives each file its time in the build, whatever its age: the
+# installed program is dated far back to tell whether a run replaced it.
+touch -d '2001-01-01' "$installed/bin/corvane-convert.exe"
+replaced() { [ -n "$(find "$installed/bin/corvane-convert.exe" -newermt 2002-01-01)" ]; }
 "$wine" "$installed_cli" watch --dest "$(winpath "$scratch/upgrade-out")" "$(winpath "$watched")" 2>/dev/null &
 watch_pid=$!
 "$wine" 'C:\Program Files\CorvaneConvert\bin\CorvaneConvert.exe' &
@@ -551,7 +554,7 @@ status=0
 [ "$status" = 3 ] || fail "an upgrade while the programs run ended with status $status"
 grep -q 'CorvaneConvert is running from C:\\Program Files\\CorvaneConvert\\bin ( CorvaneConvert.exe corvane-convert.exe )' \
   "$scratch/upgrade.err" || fail "the refused upgrade says: $(cat "$scratch/upgrade.err")"
-[ "$(checksum)" = "$before" ] && [ -n "$(find "$installed/bin/corvane-convert.exe" -mmin +30)" ] ||
+[ "$(checksum)" = "$before" ] && ! replaced ||
   fail "the refused upgrade changed the programs"
 "$wine" "$installed_cli" service status >/dev/null || fail "the service does not run after the refused upgrade"
 kill "$gui_pid"; wait "$gui_pid" 2>/dev/null || true
@@ -569,7 +572,7 @@ kill "$watch_pid"; wait "$watch_pid" 2>/dev/null || true
 # Then the upgrade goes through, the service runs again; and the uninstall
 # stops and removes it and leaves nothing behind.
 "$wine" "$build/$package.exe" /S || fail "the upgrade failed"
-[ -z "$(find "$installed/bin/corvane-convert.exe" -mmin +30)" ] || fail "the upgrade kept the old program"
+replaced || fail "the upgrade kept the old program"
 "$wine" "$installed_cli" service status >/dev/null || fail "the service does not run after the upgrade"
 "$wine" 'C:\Program Files\CorvaneConvert\Uninstall.exe' /S >"$scratch/uninstall.out" 2>&1 ||
   fail "the silent uninstall failed: $(cat "$scratch/uninstall.out")"

@@ -10,6 +10,9 @@ Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; A file that cannot be replaced ends the run, silent too, instead of being
+; passed over with the old one left in place.
+AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh

@@ -65,6 +65,9 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   const std::vector<std::string>& paths = parsed.positional;
   if (paths.empty()) return UsageError(err, "no report or folder given");
 
+  if (const std::string problem = LogPlaceUsageProblem(options, paths); !problem.empty()) {
+    return UsageError(err, problem);
+  }
   if (!PrepareDestination(destination, err)) return kExitUsage;
 
   Progress progress_lines(err, progress);

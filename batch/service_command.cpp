@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "batch/arguments.h"
+#include "batch/conversion_arguments.h"
 #include "service/service_loop.h"
 #include "service/service_system.h"
 #include "batch/usage.h"
@@ -13,6 +14,7 @@
 #include "common/files/native_path.h"
 #include "common/files/raw_file.h"
 #include "common/files/stop_request.h"
+#include "platform/console/printed_text.h"
 
 namespace batch {
 
@@ -126,7 +128,7 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
     // default one is made here, where the machine's programs keep their data.
     const std::string folder = log.substr(0, log.find_last_of("\\/"));
     if (!common::raw_file::MakeFolders(folder)) {
-      err << "corvane-convert: cannot make the folder of the conversion log " << folder << ": "
+      err << "corvane-convert: cannot make the folder of the conversion log " << platform::PrintedText(folder) << ": "
           << common::raw_file::LastErrorText() << '\n';
       return kExitNotices;
     }
@@ -135,11 +137,14 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
   for (std::string& folder : watch.watch.folders) paths.push_back(&folder);
   for (std::string* path : paths) {
     if (const std::string problem = service_system::PathProblem(*path); !problem.empty()) {
-      err << "corvane-convert: " << problem << '\n';
+      err << "corvane-convert: " << platform::PrintedText(problem) << '\n';
       return kExitUsage;
     }
     *path = Absolute(*path);
   }
+  ConversionOptions logged = watch.conversion;
+  logged.log = log;
+  if (const std::string problem = LogPlaceUsageProblem(logged); !problem.empty()) return UsageError(err, problem);
   std::string account;
   if (const auto given = parsed.values.find("--account"); given != parsed.values.end()) {
     account = given->second;
@@ -168,6 +173,9 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions options;
   if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) {
+    return UsageError(err, problem);
+  }
+  if (const std::string problem = LogPlaceUsageProblem(options.conversion); !problem.empty()) {
     return UsageError(err, problem);
   }
   if (service_system::RunUnderServiceManager([&](ServiceLog& log, const std::function<bool()>& stop_requested) {

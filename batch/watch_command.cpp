@@ -184,6 +184,9 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions options;
   if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) return UsageError(err, problem);
+  if (const std::string problem = LogPlaceUsageProblem(options.conversion); !problem.empty()) {
+    return UsageError(err, problem);
+  }
   if (!PrepareDestination(options.conversion.destination, err)) return kExitUsage;
   return RunWatchLoop(options, err, terminal ? StderrColumns() : 0,
                       [] { return common::stop_request::Requested() != 0; });

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,34 @@ Seeds ReportLines() {
   return seeds;
 }
 
+// Command lines for fuzz_command_line: the command's number (data 0,
+// library 1, watch 2, service 3; +4 escapes control characters, +8 as on a
+// terminal), then the arguments, each ended by NUL.
+Seeds CommandLines() {
+  const auto line = [](char command, std::initializer_list<std::string> args) {
+    std::string bytes(1, command);
+    for (const std::string& arg : args) bytes += arg + '\0';
+    if (args.size() > 0) bytes.pop_back();
+    return bytes;
+  };
+  return {
+      {"data", line(0, {"--dest", "out", "tree"})},
+      {"data-every-option",
+       line(12, {"--jobs", "2", "--changed", "--log", "log.jsonl", "--dest=out", "--", "tree/S1.D"})},
+      {"data-help", line(0, {"--help"})},
+      {"library", line(1, {"All.m/8261dir/lib8261.ini"})},
+      {"library-out", line(5, {"--out", "pc.txt", "All.m/8261dir/lib8261.ini"})},
+      {"watch-once", line(2, {"--once", "--settle", "0", "--dest", "out", "tree"})},
+      {"watch-every-option", line(10, {"--interval", "0.05", "--settle", "1.5", "--rescan", "1", "--poll", "--jobs",
+                                       "1", "--log", "log.jsonl", "--dest", "out", "--", "tree"})},
+      {"watch-notify", line(2, {"--notify", "--dest", "out", "tree", "missing"})},
+      {"service-run", line(3, {"run", "--dest", "out", "--rescan", "5", "--notify", "--log", "log.jsonl", "tree"})},
+      {"service-install", line(3, {"install", "--dest", "out", "--account", ".\\lab", "tree"})},
+      {"service-status", line(3, {"status"})},
+      {"service-help", line(3, {"run", "--help"})},
+  };
+}
+
 bool WriteSeeds(const fs::path& folder, const Seeds& seeds) {
   fs::create_directories(folder);
   for (const auto& [name, bytes] : seeds) {
@@ -141,6 +170,7 @@ int main(int argc, char** argv) {
                   WriteSeeds(root / "fuzz_data_file_name", ReportPaths()) &&
                   WriteSeeds(root / "fuzz_default_library_name", LibraryPaths()) &&
                   WriteSeeds(root / "fuzz_line_reader", LineSeeds()) &&
-                  WriteSeeds(root / "fuzz_line_parsers", ReportLines());
+                  WriteSeeds(root / "fuzz_line_parsers", ReportLines()) &&
+                  WriteSeeds(root / "fuzz_command_line", CommandLines());
   return ok ? 0 : 1;
 }

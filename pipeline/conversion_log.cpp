@@ -167,7 +167,11 @@ ConversionLog::ConversionLog(std::string path, ConversionLogSource source, Clock
     : path_(std::move(path)), source_(std::move(source)), clock_(std::move(clock)), notices_(path_) {}
 
 std::optional<std::string> ConversionLog::Open() {
-  std::string reason;
+  std::string reason = refuse_ ? refuse_(path_) : std::string();
+  if (!reason.empty()) {
+    file_.Close();
+    return notices_.Failed(reason);
+  }
   if (!file_.Open(path_, reason)) return notices_.Failed(reason);
   inside_line_ = file_.EndsInsideLine();
   return std::nullopt;

@@ -129,6 +129,12 @@ class ConversionLog {
   // Call it once for a group of conversions.
   [[nodiscard]] std::optional<std::string> Flush();
 
+  // From now on every open of the log (the first, and each after the file
+  // was removed or renamed) asks `problem` about its path first: a reason
+  // it gives is a failure like any other, and nothing is written until an
+  // open finds none.
+  void RefuseWhen(std::function<std::string(const std::string& path)> problem) { refuse_ = std::move(problem); }
+
   const std::string& Path() const { return path_; }
 
  private:
@@ -137,6 +143,7 @@ class ConversionLog {
   Clock clock_;
   common::AppendFile file_;
   LogNotices notices_;
+  std::function<std::string(const std::string&)> refuse_;
   bool inside_line_ = false;  // the file ends in a line cut short
 };
 

@@ -11,6 +11,7 @@
 #include "common/files/temporary_files.h"
 #include "data_conv/convert_report_file.h"
 #include "data_conv/output_name.h"
+#include "pipeline/log_place.h"
 
 namespace batch {
 
@@ -20,13 +21,16 @@ static_assert(kMaxJobs + 3 * kGroupFiles + kMaxQueuedAhead <= common::temporary_
 
 namespace {
 
+// A "Message" line of `text`.
+std::string MessageLine(const std::string& text) {
+  std::ostringstream line;
+  platform::ConsoleBackend(line).MessageBox(text, common::kMessageCaption, platform::MB_OK);
+  return line.str();
+}
+
 // The line that says a data file replaces one written from `earlier`.
 std::string ReplacementLine(const std::string& later, const std::string& data_file, const std::string& earlier) {
-  std::ostringstream line;
-  platform::ConsoleBackend(line).MessageBox("File:\n" + later + "\nreplaces the data file " + data_file +
-                                                " written from " + earlier,
-                                            common::kMessageCaption, platform::MB_OK);
-  return line.str();
+  return MessageLine("File:\n" + later + "\nreplaces the data file " + data_file + " written from " + earlier);
 }
 
 std::string FileErrorLine(const std::string& path, const std::string& reason) {
@@ -121,9 +125,7 @@ void ConversionPipeline::AddMessage(const std::string& text) {
   Item item;
   item.is_report = false;
   item.done = true;
-  std::ostringstream line;
-  platform::ConsoleBackend(line).MessageBox(text, common::kMessageCaption, platform::MB_OK);
-  item.message_lines = line.str();
+  item.message_lines = MessageLine(text);
   item.messages = 1;
   Add(std::move(item));
 }
@@ -194,23 +196,48 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
     item.passed_over = true;
     return;
   }
-  lines.str({});
-  const long long before = ui.MessageCount();
   record.InputFiles[1] = item.full_path;
   record.CurrentFile = 1;
-  data_conv::DataFileOptions options;
-  options.staged = &item.staged;
   common::Sha256 report_hash;
   common::Sha256 data_hash;
   common::raw_file::Attributes report_read;
-  if (log_ != nullptr) {
-    options.report_hash = &report_hash;
-    options.report_read = &report_read;
-    options.data_hash = &data_hash;
+  bool changed = false;
+  // One reading of the report, its lines and its hashes from that reading alone.
+  const auto read = [&] {
+    lines.str({});
+    const long long before = ui.MessageCount();
+    data_conv::DataFileOptions options;
+    options.staged = &item.staged;
+    options.changed_while_read = &changed;
+    report_hash = {};
+    data_hash = {};
+    report_read = {};
+    changed = false;
+    if (log_ != nullptr) {
+      options.report_hash = &report_hash;
+      options.report_read = &report_read;
+      options.data_hash = &data_hash;
+    }
+    item.outcome = data_conv::ConvertReportFile(record, item.path, ui, options);
+    item.message_lines = lines.str();
+    item.messages = ui.MessageCount() - before;
+  };
+  read();
+  // A report that changed while it was read is most likely still being
+  // written: read once more, or (watch) left to settle.
+  if (changed && options_.read_changing_again) read();
+  if (changed) {
+    item.changing = true;
+    item.message_lines.clear();
+    item.messages = 0;
+    if (options_.read_changing_again) {
+      item.message_lines = MessageLine("File:\n" + item.path +
+                                       "\nchanged while it was read, and again when read once more; "
+                                       "it was not converted");
+      item.messages = 1;
+    }
+    return;
   }
-  item.outcome = data_conv::ConvertReportFile(record, item.path, ui, options);
-  item.message_lines = lines.str();
-  item.messages = ui.MessageCount() - before;
   if (log_ != nullptr) {
     if (report_read.exists) {
       item.report_read = report_read;
@@ -343,17 +370,22 @@ void ConversionPipeline::FlushNames(const std::vector<Item*>& group, std::vector
   std::set<std::string> flushed(flushed_already.begin(), flushed_already.end());
   for (std::size_t i = 0; i < group.size(); ++i) {
     if (folders[i].empty() || flushed.count(folders[i]) != 0) continue;
-    if (common::raw_file::FlushFolder(folders[i])) {
-      flushed.insert(folders[i]);
+    // A copy: the loop below clears the entries it fails, this one too.
+    const std::string folder = folders[i];
+    if (common::raw_file::FlushFolder(folder)) {
+      flushed.insert(folder);
       continue;
     }
+    // Every name given in the folder fails with it, each once; a
+    // destination gone is one line for all.
     const std::string reason = common::raw_file::LastErrorText();
     for (std::size_t j = i; j < group.size(); ++j) {
-      if (folders[j] != folders[i]) continue;
+      if (folders[j] != folder) continue;
       group[j]->outcome = data_conv::ReportOutcome::kFailed;
       group[j]->message_lines += FileErrorLine(group[j]->data_file, reason);
       ++group[j]->messages;
       folders[j].clear();
+      CheckDestination(*group[j]);
     }
   }
 }
@@ -387,6 +419,7 @@ std::string ConversionPipeline::Name(Item& item) {
     CheckDestination(item);
   }
   item.staged.reset();
+  if (after_name_for_test_) after_name_for_test_();
   return folder;
 }
 
@@ -435,7 +468,13 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
       text += item.message_lines;
       continue;
     }
-    ReportResult result{item.path, item.data_file, item.outcome, std::move(item.message_lines), item.messages, {}};
+    ReportResult result{.path = item.path,
+                        .data_file = item.data_file,
+                        .outcome = item.outcome,
+                        .lines = std::move(item.message_lines),
+                        .messages = item.messages,
+                        .watched = {},
+                        .changing = item.changing};
     if (on_result_) on_result_(result);
     ++totals_.reports;
     if (data_conv::WroteDataFile(result.outcome)) ++totals_.data_files_written;
@@ -443,7 +482,10 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
     if (result.messages > 0) ++totals_.reports_with_notices;
     totals_.messages += result.messages;
     text += result.lines;
-    if (log_ != nullptr) {
+    // The log tells a failure as the lines do: a report that wrote nothing
+    // and gives no line (its failure told before, or the destination's one
+    // line told for it) gets none.
+    if (log_ != nullptr && (data_conv::WroteDataFile(result.outcome) || !result.lines.empty())) {
       text += Log(item, result);
       logged = true;
     }
@@ -503,6 +545,10 @@ void ConversionPipeline::Work() {
 
 void OpenLog(std::optional<ConversionLog>& log, const std::string& path, ConversionPipeline& pipeline) {
   log.emplace(path, ThisProgram());
+  // Never into a data file, nor into a report a link there came to lead to.
+  log->RefuseWhen([files = ConversionFiles{pipeline.Destination(), {}}](const std::string& at) {
+    return LogPlaceProblem(at, files);
+  });
   if (const std::optional<std::string> notice = log->Open()) pipeline.AddMessage(*notice);
   pipeline.LogTo(&*log);
 }

@@ -70,6 +70,9 @@ struct ReportResult {
   // How the folder it lies in is watched ("by notice", "polled"), where the
   // handler tells: the conversion log keeps it.
   std::string watched;
+  // It changed while it was read (each time it was read): nothing was
+  // written, and the lines tell of it only where it was read again.
+  bool changing = false;
 };
 
 struct PipelineOptions {
@@ -81,6 +84,10 @@ struct PipelineOptions {
   // reports not begun are passed over (data); otherwise the reports go on
   // failing without a line each until it is back (watch).
   bool stop_when_destination_gone = true;
+  // A report whose size or time changed while it was read is read once
+  // more, and a line says so if it changed again (data); otherwise it is
+  // handed back unconverted, with no line, to settle (watch).
+  bool read_changing_again = true;
 };
 
 class ConversionPipeline {
@@ -123,6 +130,11 @@ class ConversionPipeline {
   // The data file a report's conversion writes, as the message lines name it.
   std::string DataFileFor(const std::string& path) const;
 
+  // For tests: called on the naming thread after each data file got its
+  // name or failed to, before the names are made durable. Set it before
+  // the first report is added.
+  void AfterEachNameForTest(std::function<void()> hook) { after_name_for_test_ = std::move(hook); }
+
  private:
   struct Item {
     std::uint64_t index = 0;
@@ -135,6 +147,7 @@ class ConversionPipeline {
     std::string output_key;
     bool done = false;
     bool passed_over = false;  // not converted: a stop, or the destination gone
+    bool changing = false;     // changed while it was read: not converted
     std::optional<common::StagedFile> staged;  // written, awaiting its name
     data_conv::ReportOutcome outcome = data_conv::ReportOutcome::kFailed;
     std::string message_lines;
@@ -208,6 +221,7 @@ class ConversionPipeline {
   ConversionTotals totals_;
   std::function<void(ReportResult&)> on_result_;
   ConversionLog* log_ = nullptr;
+  std::function<void()> after_name_for_test_;
 
   // Which report each data file written in this run came from, by the
   // file's identity: a data file replaced is one this run wrote only when
@@ -251,7 +265,9 @@ class ConversionPipeline {
 };
 
 // Opens the conversion log at `path` (absolute) into `log` and has the
-// pipeline write it; a log that cannot be written is a notice, never a stop.
+// pipeline write it; a log that cannot be written is a notice, never a stop,
+// and so is one that comes to lead into a data file or a report (see
+// LogPlaceProblem), which gets no line then.
 void OpenLog(std::optional<ConversionLog>& log, const std::string& path, ConversionPipeline& pipeline);
 
 }  // namespace batch

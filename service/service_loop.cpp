@@ -39,9 +39,16 @@ std::string WithoutLineEnd(std::string line) {
   return line;
 }
 
-// Makes the destination ready, trying again every interval; false when a
-// stop came first.
-bool AwaitDestination(const WatchOptions& options, ServiceLog& log, const std::function<bool()>& stop_requested) {
+void Tell(ServiceLog& log, const std::vector<AccessChange>& changes) {
+  for (const AccessChange& change : changes) {
+    log.Write(change.usable ? EntryKind::kBack : EntryKind::kLost, change.line);
+  }
+}
+
+// Makes the destination ready, trying again every interval, and meanwhile
+// tells which folders cannot be read; false when a stop came first.
+bool AwaitDestination(const WatchOptions& options, AccessCheck& access, ServiceLog& log,
+                      const std::function<bool()>& stop_requested) {
   const std::string& destination = options.conversion.destination;
   SteadyWatchClock clock;
   std::string told;
@@ -52,6 +59,7 @@ bool AwaitDestination(const WatchOptions& options, ServiceLog& log, const std::f
       log.Write(EntryKind::kLost, line);
       told = line;
     }
+    Tell(log, access.CheckFolders());
     clock.Wait(options.watch.interval, stop_requested);
     if (stop_requested()) return false;
   }
@@ -67,14 +75,10 @@ int RunServiceLoop(const WatchOptions& options, ServiceLog& log, const std::func
   log.Write(EntryKind::kStarted, StartText(options));
   int status = common::kExitOk;
   try {
-    if (AwaitDestination(options, log, stop_requested)) {
-      AccessCheck access(options.watch.folders, options.conversion.destination);
+    AccessCheck access(options.watch.folders, options.conversion.destination);
+    if (AwaitDestination(options, access, log, stop_requested)) {
       LogLines lines(log);
-      status = RunWatchLoop(options, lines.Stream(), 0, stop_requested, [&] {
-        for (const AccessChange& change : access.Check()) {
-          log.Write(change.usable ? EntryKind::kBack : EntryKind::kLost, change.line);
-        }
-      });
+      status = RunWatchLoop(options, lines.Stream(), 0, stop_requested, [&] { Tell(log, access.Check()); });
     }
   } catch (const std::exception& error) {
     log.Write(EntryKind::kFailure, std::string("corvane-convert stopped: ") + error.what());

@@ -207,8 +207,9 @@ void ReportWatcher::StartNotices(std::size_t index) {
 void ReportWatcher::FallBack(std::size_t index, const std::string& reason, bool rewatch) {
   Root& root = roots_[index];
   if (root.by_notice) {
-    notes_.push_back("Watch: change notices for " + root.folder + " failed: " + reason + "; it is polled every " +
-                     SecondsText(settings_.interval) + " s until a rescan finds them complete\n");
+    notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) + " failed: " + reason +
+                     "; it is polled every " + SecondsText(settings_.interval) +
+                     " s until a rescan finds them complete\n");
   }
   root.by_notice = false;
   root.polled_because = reason;
@@ -293,7 +294,8 @@ void ReportWatcher::EndFullLooks(const std::vector<std::pair<std::size_t, bool>>
     if (evaluated && root.watching && !root.by_notice && root.complete) {
       root.by_notice = true;
       root.polled_because.clear();
-      notes_.push_back("Watch: change notices for " + root.folder + " are complete again; it is no longer polled\n");
+      notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) +
+                       " are complete again; it is no longer polled\n");
     }
     root.complete = true;
   }
@@ -522,11 +524,18 @@ void ReportWatcher::HandleResult(ReportResult& result) {
     if (on_written_) on_written_(result.path);
     return;
   }
-  // Failed, or in use: tried again until it succeeds or changes, its bytes
-  // not taken as converted meanwhile.
+  // Failed, in use or still changing: looked at again, its bytes not taken
+  // as converted meanwhile.
   found->second.content = 0;
-  found->second.state = State::kRetried;
   Pending& pending = PendingFor(index, found->first);
+  if (result.changing) {
+    // Still being written: converted once it stays unchanged for the settle time.
+    found->second.state = State::kSettling;
+    pending.due = now_ + settings_.settle;
+    pending.pause = milliseconds(0);
+    return;
+  }
+  found->second.state = State::kRetried;
   std::string text = result.lines;
   if (result.outcome == data_conv::ReportOutcome::kInUse) {
     pending.pause = kInUsePause;

@@ -68,8 +68,10 @@ class ReportWatcher {
  public:
   // How the pipeline a watcher converts through must be made: a report
   // converted again after a change replaces its own data file without a
-  // line, and a destination that goes away is waited for.
-  static constexpr PipelineOptions kPipelineOptions{.tell_same_report = false, .stop_when_destination_gone = false};
+  // line, a destination that goes away is waited for, and a report that
+  // changes while it is read settles again.
+  static constexpr PipelineOptions kPipelineOptions{
+      .tell_same_report = false, .stop_when_destination_gone = false, .read_changing_again = false};
 
   // Conversions go through `pipeline`, into its destination, and this
   // watcher handles their results;

@@ -13,6 +13,7 @@
 #include "pipeline/conversion_pipeline.h"
 #include "pipeline/destination.h"
 #include "pipeline/progress.h"
+#include "platform/console/printed_text.h"
 #include "watch/notice_source.h"
 #include "watch/report_watcher.h"
 #include "watch/status_line.h"
@@ -42,7 +43,8 @@ std::string WatchedBy(const std::vector<RootState>& roots) {
 }
 
 // "looked 13:40:02, last converted seq/A.D/epatemp.txt (by notice, 1 folder
-// unreadable)", the path cut from the left to fit.
+// unreadable)", the path shown as the message lines show it (control
+// characters escaped) and cut from the left to fit.
 std::string StatusText(std::time_t looked, std::size_t unreadable, const std::vector<RootState>& roots,
                        const std::string& path, std::size_t width) {
   const std::string head = (looked == 0 ? std::string("first look") : "looked " + ClockTime(looked)) +
@@ -52,7 +54,7 @@ std::string StatusText(std::time_t looked, std::size_t unreadable, const std::ve
     tail += ", " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " unreadable";
   tail += ")";
   const std::size_t used = head.size() + tail.size();
-  return head + EndThatFits(path, width > used + 3 ? width - used : 3) + tail;
+  return head + EndThatFits(platform::PrintedText(path), width > used + 3 ? width - used : 3) + tail;
 }
 
 // One run of the loop: the pipeline, the log, the watcher and, on a

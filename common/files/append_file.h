@@ -24,7 +24,9 @@ class AppendFile {
   // Opens `path` (UTF-8) for appending, closing what was open before. A
   // missing file is made, its folder never; nothing in the file is ever
   // changed. Anything but a regular file (a folder, a pipe, a device) is
-  // refused without blocking. False, with the system's reason, on failure.
+  // refused without blocking, and so is a file whose mode grants no write
+  // permission, whoever runs the program (root included). False, with the
+  // system's reason, on failure.
   // On Windows the file cannot be renamed or removed while it is open.
   bool Open(const std::string& path, std::string& reason);
   bool IsOpen() const { return handle_ != kClosed; }

@@ -44,6 +44,8 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
   // Read access, where granted, only to look at the last byte. Not
   // blocking: a pipe without a reader would wait for one.
   constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  struct stat status {};
+  const bool existed = ::stat(path.c_str(), &status) == 0;
   int fd = ::open(path.c_str(), O_RDWR | kFlags, 0666);
   const bool readable = fd >= 0;
   if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags, 0666);
@@ -51,9 +53,14 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     reason = raw_file::ErrorText(errno);
     return false;
   }
-  struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     reason = raw_file::NotRegularText(S_ISDIR(status.st_mode));
+    ::close(fd);
+    return false;
+  }
+  // A file set read-only stays so for root too, who may write anything.
+  if (existed && (status.st_mode & 0222) == 0) {
+    reason = raw_file::ErrorText(EACCES);
     ::close(fd);
     return false;
   }

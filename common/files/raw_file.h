@@ -82,6 +82,9 @@ std::string NotRegularText(bool folder);
 Attributes AttributesOf(const std::string& path);
 // The identity of the open file `fd`.
 FileId IdOf(int fd);
+// The attributes of the open file `fd` now; exists is false when the call
+// fails.
+Attributes AttributesOfOpen(int fd);
 
 // What writing to `path` replaces: the path a chain of symbolic links there
 // ends in (the path itself when it is no link) and the attributes of the

@@ -172,6 +172,15 @@ FileId IdOf(int fd) {
   return IdFrom(status);
 }
 
+Attributes AttributesOfOpen(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    Fail();
+    return {};
+  }
+  return AttributesFrom(status);
+}
+
 Target ResolveTarget(const std::string& path) {
   std::string current = path;
   for (int followed = 0;; ++followed) {

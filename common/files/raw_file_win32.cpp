@@ -57,6 +57,19 @@ FileId IdFrom(const BY_HANDLE_FILE_INFORMATION& info) {
           (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+Attributes AttributesFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  Attributes attributes;
+  attributes.exists = true;
+  attributes.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  attributes.regular = !attributes.folder && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+  attributes.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  attributes.size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
+                                           info.nFileSizeLow);
+  attributes.modified = NanosecondsOf(info.ftLastWriteTime);
+  attributes.id = IdFrom(info);
+  return attributes;
+}
+
 // The identity of the file `path` names, opened for no access at all, which
 // any other opener allows.
 FileId IdOfPath(const std::string& path) {
@@ -138,16 +151,7 @@ int OpenForReading(const std::string& path, Attributes* opened) {
     CloseHandle(handle);
     return (folder ? FailErrno(EISDIR) : FailOwn(kNotRegular)), kInvalid;
   }
-  if (opened != nullptr) {
-    *opened = Attributes{};
-    opened->exists = true;
-    opened->regular = true;
-    opened->mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-    opened->size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
-                                          info.nFileSizeLow);
-    opened->modified = NanosecondsOf(info.ftLastWriteTime);
-    opened->id = IdFrom(info);
-  }
+  if (opened != nullptr) *opened = AttributesFrom(info);
   return FdOf(handle);
 }
 
@@ -194,6 +198,15 @@ FileId IdOf(int fd) {
     return {};
   }
   return IdFrom(info);
+}
+
+Attributes AttributesOfOpen(int fd) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(HandleOf(fd), &info)) {
+    Fail();
+    return {};
+  }
+  return AttributesFrom(info);
 }
 
 Target ResolveTarget(const std::string& path) {

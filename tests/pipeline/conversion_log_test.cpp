@@ -23,7 +23,6 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -242,7 +241,8 @@ TEST(ConversionLog, ALogThatCannotBeOpenedIsANoticeAndChangesNothing) {
   }
 }
 
-// As root, a file set read-only is tried in a child process of another user.
+// A log set read-only is refused as a data file set read-only is: also
+// when root, who may write anything, runs the program.
 TEST(ConversionLog, ALogSetReadOnlyIsANoticeAndKeepsItsLines) {
   TempDir dir;
   const std::string path = dir.File("log.jsonl");
@@ -258,21 +258,7 @@ TEST(ConversionLog, ALogSetReadOnlyIsANoticeAndKeepsItsLines) {
 #if defined(_WIN32)
   EXPECT_TRUE(IsNoticeFor(attempt(), path));
 #else
-  if (::geteuid() != 0) {
-    EXPECT_EQ(attempt(), NoticeFor(path, "Permission denied"));
-  } else {
-    constexpr uid_t kNobody = 65534;
-    fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::replace);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-      ::_exit(!dropped ? 2 : attempt() == NoticeFor(path, "Permission denied") ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-  }
+  EXPECT_EQ(attempt(), NoticeFor(path, test_support::PermissionDeniedReason()));
 #endif
   EXPECT_EQ(ReadBytes(path), "{\"old\":1}\n");
   fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,11 @@
 #include <thread>
 
 #include "batch/data_command.h"
+#include "common/files/line_reader.h"
+#include "common/files/raw_file.h"
+#include "common/json_text.h"
+#include "common/sha256.h"
+#include "pipeline/conversion_log.h"
 #include "watch/notice_source.h"
 #include "pipeline/progress.h"
 #include "tests/support/report_files.h"
@@ -21,6 +27,10 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/watch_fakes.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -72,11 +82,14 @@ struct Watch {
 
   bool ByNotice() const { return watcher.Roots().at(0).by_notice; }
   std::string Lines() { return std::exchange(err, std::ostringstream()).str(); }
+  // From now on the conversions are logged to `path`.
+  void LogTo(const std::string& path) { batch::OpenLog(log, path, pipeline); }
 
   std::string out;
   std::ostringstream err;
   batch::Progress progress{err, false};
   TestClock clock;
+  std::optional<batch::ConversionLog> log;
   batch::ConversionPipeline pipeline;
   batch::ReportWatcher watcher;
 };
@@ -104,6 +117,28 @@ void PutOldSequence(const TempDir& dir) {
 std::string FallBackLine(const std::string& root, const std::string& reason) {
   return "Watch: change notices for " + root + " failed: " + reason +
          "; it is polled every 2 s until a rescan finds them complete\n";
+}
+
+// Each line of the conversion log at `path`: its outcome, and for one that
+// wrote nothing the notices too, as JSON ("failed [\"FileError: ...\"]").
+std::vector<std::string> LogOutcomes(const std::string& path) {
+  std::vector<std::string> outcomes;
+  for (const std::string& line : test_support::LinesOf(test_support::ReadBytes(path))) {
+    const std::size_t outcome = line.find("\"outcome\":\"");
+    const std::size_t notices = line.find(",\"notices\":");
+    if (outcome == std::string::npos || notices == std::string::npos) {
+      outcomes.push_back(line);
+      continue;
+    }
+    const std::size_t word = outcome + 11;
+    std::string told = line.substr(word, line.find('"', word) - word);
+    if (told != "written") {
+      const std::size_t list = notices + 11;
+      told += " " + line.substr(list + 1, line.size() - list - 3);
+    }
+    outcomes.push_back(told);
+  }
+  return outcomes;
 }
 
 // The data file that `data` writes for the report at `path`.
@@ -571,11 +606,12 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     std::function<void(const TempDir&)> make;
     std::function<void(const TempDir&)> clear;
     bool as_ordinary_user = false;  // looks from the fault on made with an ordinary user's rights
+    bool logged = true;             // a log is kept (a full disk would refuse its lines too)
   };
   std::optional<test_support::FileSizeLimit> limit;
   const Case cases[] = {
       {"a full destination", test_support::FileSizeLimit::Supported(), [&](const TempDir&) { limit.emplace(64); },
-       [&](const TempDir&) { limit.reset(); }},
+       [&](const TempDir&) { limit.reset(); }, false, false},
       {"the destination removed", true, [](const TempDir& dir) { fs::remove_all(dir.File("out")); },
        [](const TempDir& dir) { fs::create_directories(dir.File("out")); }},
       {"a report that may not be read", test_support::OrdinaryFileAccess::ModesRefuse(),
@@ -598,6 +634,7 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     TempDir dir;
     Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
     Watch watch(dir, {"seq"}, 0s);
+    if (c.logged) watch.LogTo(dir.File("log.jsonl"));
     bool ordinary = false;  // from the fault on, to its end and after
     const auto look_at = [&](std::chrono::milliseconds when) {
       std::optional<test_support::OrdinaryFileAccess> as_user;
@@ -634,7 +671,73 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, dir.File("seq/S1.D/epatemp.txt")))
         << c.fault;
     EXPECT_EQ(look_at(100s).converted, 0) << c.fault;
+    // The log tells the failure once too, with the line that told it.
+    if (!c.logged) continue;
+    std::string notice;
+    common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+    EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")),
+              (std::vector<std::string>{"written", "failed " + notice, "written"}))
+        << c.fault;
   }
+}
+
+// A report that grows while its conversion reads it is not settled: it is
+// looked at again after the settle time, with no line meanwhile, and
+// converted once it stayed unchanged (POSIX: on Windows a report read
+// cannot be written meanwhile).
+TEST(ReportWatcher, AReportThatChangesWhileItIsReadSettlesAgain) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a report read is not written meanwhile here";
+#else
+  TempDir dir;
+  Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  const std::string report = dir.File("seq/S1.D/epatemp.txt");
+  Watch watch(dir, {"seq"}, 500ms);
+  watch.LogTo(dir.File("log.jsonl"));
+  bool grown = false;
+  common::LineReader::AfterFirstReadForTest([&](const std::string& path) {
+    if (path != report || std::exchange(grown, true)) return;
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more\r\n";
+    Age(path, 1s);
+  });
+  watch.LookAt(0ms);
+  EXPECT_EQ(watch.LookAt(500ms).converted, 1);
+  EXPECT_TRUE(grown);
+  EXPECT_FALSE(fs::exists(dir.File("out/S1.txt")));
+  const batch::LookCounts looked = watch.LookAt(1000ms);
+  EXPECT_EQ(looked.converted, 0);
+  EXPECT_EQ(looked.waiting, 1);
+  EXPECT_EQ(watch.LookAt(1500ms).converted, 1);
+  common::LineReader::AfterFirstReadForTest({});
+  EXPECT_EQ(watch.Lines(), "");
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, report));
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")), std::vector<std::string>{"written"});
+  EXPECT_NE(test_support::ReadBytes(dir.File("log.jsonl")).find(common::Sha256Hex(test_support::ReadBytes(report))),
+            std::string::npos);
+#endif
+}
+
+// A report that is a pipe or a device gives one line, in the log too, while
+// it is tried again and again (POSIX).
+TEST(ReportWatcher, AReportThatIsNoRegularFileIsToldOnce) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no pipes in folders";
+#else
+  TempDir dir;
+  fs::create_directories(dir.File("seq/S1.D"));
+  ASSERT_EQ(::mkfifo(dir.File("seq/S1.D/epatemp.txt").c_str(), 0644), 0);
+  Watch watch(dir, {"seq"}, 0s);
+  watch.LogTo(dir.File("log.jsonl"));
+  long long converted = 0;
+  for (const auto when : {0s, 1s, 2s, 4s, 8s, 16s, 32s, 64s}) converted += watch.LookAt(when).converted;
+  EXPECT_GE(converted, 4);
+  const std::string line =
+      test_support::FileErrorLine(dir.File("seq/S1.D/epatemp.txt"), common::raw_file::NotRegularText(false));
+  EXPECT_EQ(watch.Lines(), line);
+  std::string notice;
+  common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")), std::vector<std::string>{"failed " + notice});
+#endif
 }
 
 // Another program holding the report, or the data file, open: one line that
@@ -646,6 +749,7 @@ TEST(ReportWatcher, AReportOrDataFileInUseIsConvertedOnceItIsFree) {
   const std::string data_file = dir.File("out/S1.txt");
   Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
   Watch watch(dir, {"seq"}, 0s);
+  watch.LogTo(dir.File("log.jsonl"));
   watch.LookAt(0s);
   const auto in_use = [](const std::string& path) {
     return "Message: File: " + path + " is in use by another program; it is converted when it is free\n";
@@ -672,6 +776,15 @@ TEST(ReportWatcher, AReportOrDataFileInUseIsConvertedOnceItIsFree) {
   EXPECT_EQ(watch.LookAt(6s).converted, 1);
   EXPECT_EQ(watch.Lines(), "");
   EXPECT_EQ(test_support::ReadBytes(data_file), DataFileOf(dir, report));
+  // The log says each once too.
+  const auto logged = [&](const std::string& path) {
+    const std::string line = in_use(path);
+    std::string notice;
+    common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+    return "in use " + notice;
+  };
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")),
+            (std::vector<std::string>{logged(report), "written", logged(data_file), "written"}));
 }
 
 }  // namespace

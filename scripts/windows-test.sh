@@ -406,24 +406,39 @@ zip_files=$(unzip -Z1 "$build/$package.zip" | grep -v '/$' | sort)
 # server shows the one the installer hands over when it traces its calls
 # (WINEDEBUG=+server, set when the server starts). Tracing every call of this
 # test would be far too much, so the installer runs in a prefix and a server
-# of its own for this, twice: it makes the folder, then finds it there.
+# of its own for this: it makes the folder, then finds it there on an
+# upgrade, on one that installs the service as another account (this
+# account of wine's, S-1-5-21-0-0-0-1000 to wine), and on one after it that
+# keeps that service.
 acl_prefix="$scratch/acl-prefix"
-WINEPREFIX="$acl_prefix" "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot could not make a second wine prefix"
-WINEPREFIX="$acl_prefix" "$wineserver" -k >/dev/null 2>&1 || true
-WINEPREFIX="$acl_prefix" WINEDEBUG=-all,+server "$wine" "$build/$package.exe" /S /NOPATH 2>"$scratch/acl.trace" ||
+in_acl_prefix() { WINEPREFIX="$acl_prefix" "$@"; }
+in_acl_prefix "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot could not make a second wine prefix"
+in_acl_prefix "$wineserver" -k >/dev/null 2>&1 || true
+in_acl_prefix env WINEDEBUG=-all,+server "$wine" "$build/$package.exe" /S /NOPATH 2>"$scratch/acl.trace" ||
   fail "the install into the second prefix failed"
-WINEPREFIX="$acl_prefix" "$wine" "$build/$package.exe" /S /NOPATH 2>/dev/null || fail "the upgrade in the second prefix failed"
-WINEPREFIX="$acl_prefix" "$wineserver" -k >/dev/null 2>&1 || true
-log_folder_sd='owner=S-1-5-32-544,group=<not present>,sacl={},dacl={{type=ACCESS_ALLOWED,flags=3,mask=1f01ff,sid=S-1-5-18},{type=ACCESS_ALLOWED,flags=3,mask=1f01ff,sid=S-1-5-32-544},{type=ACCESS_ALLOWED,flags=3,mask=1301bf,sid=S-1-5-20},{type=ACCESS_ALLOWED,flags=3,mask=120089,sid=S-1-5-32-545}'
+in_acl_prefix "$wine" "$build/$package.exe" /S /NOPATH 2>/dev/null || fail "the upgrade in the second prefix failed"
+mkdir -p "$scratch/acl-watched" "$scratch/acl-out"
+echo password | in_acl_prefix "$wine" "$build/$package.exe" /S /NOPATH "/WATCH=$(winpath "$scratch/acl-watched")" \
+  "/DEST=$(winpath "$scratch/acl-out")" "/ACCOUNT=.\\$(id -un)" 2>"$scratch/acl-account.err" ||
+  fail "the install with /ACCOUNT in the second prefix failed: $(cat "$scratch/acl-account.err")"
+in_acl_prefix "$wine" "$build/$package.exe" /S /NOPATH 2>/dev/null || fail "the upgrade with /ACCOUNT in the second prefix failed"
+in_acl_prefix "$wineserver" -k >/dev/null 2>&1 || true
+ace() { printf '{type=ACCESS_ALLOWED,flags=3,mask=%s,sid=%s}' "$1" "$2"; }
+log_folder_sd() {  # the account's SID
+  printf 'owner=S-1-5-32-544,group=<not present>,sacl={},dacl={%s,%s,%s,%s' "$(ace 1f01ff S-1-5-18)" \
+    "$(ace 1f01ff S-1-5-32-544)" "$(ace 1301bf "$1")" "$(ace 120089 S-1-5-32-545)"
+}
 made=$(grep -a 'create_file(.*create=2,' "$scratch/acl.trace" |
        grep -aF 'name=L"\\??\\C:\\ProgramData\\CorvaneConvert"' || true)
 control=$(sed -n 's/.*sd={control=\([0-9a-f]*\),.*/\1/p' <<<"$made" | head -1)
-[[ $made == *"$log_folder_sd}}"* ]] && (( (16#${control:-0} & 0x1000) != 0 )) ||
+[[ $made == *"$(log_folder_sd S-1-5-20)}}"* ]] && (( (16#${control:-0} & 0x1000) != 0 )) ||
   fail "the installer did not make the log's folder with its access list: ${made:-no such call}"
-# The upgrade gives the folder it finds the same owner and list (wine then
+# Each upgrade gives the folder it finds the same owner and list (wine then
 # adds ProgramData's, where Windows keeps the list protected).
-grep -aq "set_security_object( handle=[0-9a-f]*, security_info=80000005, sd={control=[0-9a-f]*,$log_folder_sd" \
-  "$scratch/acl.trace" || fail "the upgrade did not give the log's folder its access list"
+given() { grep -ac "set_security_object( handle=[0-9a-f]*, security_info=80000005, sd={control=[0-9a-f]*,$(log_folder_sd "$1")" \
+            "$scratch/acl.trace" || true; }
+[ "$(given S-1-5-20)" = 1 ] && [ "$(given S-1-5-21-0-0-0-1000)" = 2 ] ||
+  fail "the upgrades did not give the log's folder its access list ($(given S-1-5-20) for NetworkService, $(given S-1-5-21-0-0-0-1000) for the account)"
 
 drive_c="$WINEPREFIX/drive_c"
 installed="$drive_c/Program Files/CorvaneConvert"

@@ -14,6 +14,7 @@
 #include "pipeline/conversion_pipeline.h"
 #include "pipeline/destination.h"
 #include "batch/jobs.h"
+#include "watch/destination_lock.h"
 #include "watch/notice_source.h"
 #include "batch/console.h"
 #include "pipeline/progress.h"
@@ -23,6 +24,7 @@
 #include "watch/watch_clock.h"
 #include "common/files/native_path.h"
 #include "common/files/stop_request.h"
+#include "platform/console/printed_text.h"
 
 namespace batch {
 
@@ -188,6 +190,13 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     return UsageError(err, problem);
   }
   if (!PrepareDestination(options.conversion.destination, err)) return kExitUsage;
+  DestinationLock lock;
+  bool refused = false;
+  if (const std::string line = KeepDestination(lock, options.conversion.destination, "watch", refused);
+      !line.empty()) {
+    err << "corvane-convert: " << platform::PrintedText(line) << '\n' << std::flush;
+    if (refused) return kExitUsage;
+  }
   return RunWatchLoop(options, err, terminal ? StderrColumns() : 0,
                       [] { return common::stop_request::Requested() != 0; });
 }

@@ -66,8 +66,12 @@ ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers
       options_(options),
       group_files_(GroupFilesFor(workers)),
       // Named groups whose names are made durable hold no file open: room
-      // for one more of them.
-      max_queued_(4 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead)),
+      // for one more of them. But the open group grows while the one before
+      // is flushed, and each item queued may hold a temporary file: never
+      // more than may be registered at once.
+      max_queued_(std::min<std::size_t>(4 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u),
+                                                                                 kMaxQueuedAhead),
+                                        common::temporary_files::kMaxInFlight)),
       err_(err),
       progress_(progress) {
   flusher_ = std::thread([this] { FlushGroups(); });
@@ -103,12 +107,30 @@ std::string ConversionPipeline::DataFileFor(const std::string& path) const {
 
 bool ConversionPipeline::DestinationGone() const { return destination_gone_.load(); }
 
+ConversionPipeline::Claim ConversionPipeline::ClaimOn(const std::string& path) const {
+  const std::string full_path = FullPath(path);
+  const std::string output_key = common::AsciiLower(data_conv::DataFilePath(destination_, full_path));
+  const auto claim = claims_.find(std::hash<std::string>()(output_key));
+  if (claim == claims_.end()) return Claim::kNone;
+  return claim->second == std::hash<std::string>()(full_path) ? Claim::kSame : Claim::kOther;
+}
+
+void ConversionPipeline::ForgetReports(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::set<std::size_t> gone;
+  for (const std::string& path : paths) gone.insert(std::hash<std::string>()(FullPath(path)));
+  std::erase_if(claims_, [&](const auto& claim) { return gone.count(claim.second) != 0; });
+  std::lock_guard lock(mutex_);
+  forgotten_.emplace_back(next_index_, paths);
+}
+
 void ConversionPipeline::AddReport(const std::string& path) {
   Item item;
   item.path = path;
   item.full_path = FullPath(path);
   item.data_file = data_conv::DataFilePath(destination_, item.full_path);
   item.output_key = common::AsciiLower(item.data_file);
+  claims_[std::hash<std::string>()(item.output_key)] = std::hash<std::string>()(item.full_path);
   Add(std::move(item));
 }
 
@@ -352,9 +374,20 @@ void ConversionPipeline::NameGroups() {
     std::vector<std::uint64_t> indices = std::move(to_name_.front());
     to_name_.pop_front();
     const std::vector<Item*> group = ItemsOf(indices);
+    // The reports forgotten before the group's last item was added.
+    std::deque<std::pair<std::uint64_t, std::vector<std::string>>> forgotten;
+    while (!forgotten_.empty() && forgotten_.front().first <= indices.back()) {
+      forgotten.push_back(std::move(forgotten_.front()));
+      forgotten_.pop_front();
+    }
     lock.unlock();
     std::vector<std::string> folders(group.size());
-    for (std::size_t i = 0; i < group.size(); ++i) folders[i] = Name(*group[i]);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      for (; !forgotten.empty() && forgotten.front().first <= group[i]->index; forgotten.pop_front()) {
+        DropWritten(forgotten.front().second);
+      }
+      folders[i] = Name(*group[i]);
+    }
     lock.lock();
     // The flushing thread makes the names durable, while the next group is
     // named here.
@@ -390,9 +423,17 @@ void ConversionPipeline::FlushNames(const std::vector<Item*>& group, std::vector
   }
 }
 
+void ConversionPipeline::DropWritten(const std::vector<std::string>& forgotten) {
+  const std::set<std::string> gone(forgotten.begin(), forgotten.end());
+  std::erase_if(written_from_, [&](const auto& written) { return gone.count(written.second.report) != 0; });
+}
+
 std::string ConversionPipeline::Name(Item& item) {
   std::string folder;
   try {
+    // What has the name now: a file of this run only if it still has the
+    // status this run left it with.
+    const common::raw_file::Attributes before = common::raw_file::AttributesOf(item.data_file);
     const common::StagedFile::Named named = item.staged->Name();
     folder = named.folder;
     if (DestinationGone()) {
@@ -401,17 +442,26 @@ std::string ConversionPipeline::Name(Item& item) {
       destination_gone_ = false;
       destination_told_ = false;
     }
+    const std::size_t name = std::hash<std::string>()(item.output_key);
     if (named.replaced.known) {
       const auto earlier = written_from_.find({named.replaced.device, named.replaced.inode});
       if (earlier != written_from_.end()) {
-        if (options_.tell_same_report || earlier->second != item.path) {
-          item.message_lines += ReplacementLine(item.path, item.data_file, earlier->second);
+        const bool same_status =
+            (!before.id.known || before.id == named.replaced) && before.changed == earlier->second.changed;
+        if (earlier->second.name == name && same_status &&
+            (options_.tell_same_report || earlier->second.report != item.path)) {
+          item.message_lines += ReplacementLine(item.path, item.data_file, earlier->second.report);
           ++item.messages;
         }
         written_from_.erase(earlier);
       }
     }
-    if (named.written.known) written_from_[{named.written.device, named.written.inode}] = item.path;
+    if (named.written.known) {
+      const common::raw_file::Attributes after = common::raw_file::AttributesOf(item.data_file);
+      if (!after.id.known || after.id == named.written) {
+        written_from_[{named.written.device, named.written.inode}] = Written{item.path, name, after.changed};
+      }
+    }
   } catch (const common::FileError& error) {
     item.outcome = error.InUse() ? data_conv::ReportOutcome::kInUse : data_conv::ReportOutcome::kFailed;
     item.message_lines += FileErrorLine(error.Path(), error.Reason());

@@ -130,6 +130,18 @@ class ConversionPipeline {
   // The data file a report's conversion writes, as the message lines name it.
   std::string DataFileFor(const std::string& path) const;
 
+  // Which report of this run last took the data file of the report at
+  // `path`: none, that report itself, or another. A data file written in
+  // this run (or being written) never makes another report up to date.
+  enum class Claim : std::uint8_t { kNone, kSame, kOther };
+  Claim ClaimOn(const std::string& path) const;
+  // The reports at `paths` are gone: they give up their claims on their
+  // data files, so that the report that writes one next replaces no data
+  // file of theirs.
+  void ForgetReports(const std::vector<std::string>& paths);
+  // Forgets every claim, as a run begun anew has none.
+  void ForgetClaims() { claims_.clear(); }
+
   // For tests: called on the naming thread after each data file got its
   // name or failed to, before the names are made durable. Set it before
   // the first report is added.
@@ -159,6 +171,14 @@ class ConversionPipeline {
     std::string data_sha256;
   };
 
+  // A data file written in this run: from which report, under which name
+  // (its output key, hashed) and when its status last changed (a file of
+  // another program may get the identity once ours is gone).
+  struct Written {
+    std::string report;
+    std::size_t name = 0;
+    long long changed = 0;
+  };
   // A known file's identity, kept small: one entry per data file written.
   struct WrittenId {
     unsigned long long device = 0;
@@ -198,6 +218,9 @@ class ConversionPipeline {
   // Names one staged data file, noting it as written by its report: the
   // folder now holding its name, or nothing when it failed.
   std::string Name(Item& item);
+  // Drops the data files written from the reports of `forgotten` from
+  // written_from_; only the naming thread does this.
+  void DropWritten(const std::vector<std::string>& forgotten);
   // Notes that the destination went away, with the one line that says so
   // in the item's place; true when it has.
   bool CheckDestination(Item& item);
@@ -225,9 +248,15 @@ class ConversionPipeline {
 
   // Which report each data file written in this run came from, by the
   // file's identity: a data file replaced is one this run wrote only when
-  // the file it takes the place of is here, whatever its name. Touched by
-  // the one thread naming a group.
-  std::unordered_map<WrittenId, std::string, WrittenIdHash> written_from_;
+  // the file it takes the place of is here, under the name and with the
+  // status this run gave it. Touched by the one thread naming a group.
+  std::unordered_map<WrittenId, Written, WrittenIdHash> written_from_;
+  // The reports added in this run, by their data files' output keys, both
+  // hashed: the one that took each last. Touched by the caller's thread.
+  std::unordered_map<std::size_t, std::size_t> claims_;
+  // Reports gone, with the index of the first item added after: the naming
+  // thread drops their data files before it names that item; mutex_ held.
+  std::deque<std::pair<std::uint64_t, std::vector<std::string>>> forgotten_;
   std::mutex destination_mutex_;
   std::atomic<bool> destination_gone_{false};
   bool destination_told_ = false;  // the line for it was given; destination_mutex_ held

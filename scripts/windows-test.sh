@@ -277,6 +277,19 @@ wait "$hold_pid"
 "$linux_exe" data --dest "$run/linux" "$run/in" 2>/dev/null || fail "Linux: the watched reports gave a message"
 wait_long cmp -s "$run/linux/A.txt" "$run/out/A.txt" || fail "watch: the data file freed was not replaced"
 compare_folders "$run/linux" "$run/out" "watch by notice"
+# One watcher per destination: a second, given the folder in capitals and
+# with a separator at its end, is refused and names the first.
+status=0
+"$wine" "$windows_exe" watch --once --dest "$(winpath "$run/out" | tr '[:lower:]' '[:upper:]')\\" "$(winpath "$run/in")" \
+  2>"$run/second.err" || status=$?
+[ "$status" = 2 ] && grep -qF "is kept already by corvane-convert watch (process " "$run/second.err" ||
+  fail "watch: a second watch of its destination was not refused (status $status): $(cat "$run/second.err")"
+# The destination removed and made again: what it lost is written again.
+rm -rf "$run/out"
+mkdir "$run/out"
+wait_long cmp -s "$run/linux/A.txt" "$run/out/A.txt" ||
+  fail "watch: the data files its destination lost were not written again: $(cat "$run/watch.err")"
+compare_folders "$run/linux" "$run/out" "watch by notice, the destination made again"
 kill "$watch_pid" 2>/dev/null || true
 wait "$watch_pid" 2>/dev/null || true
 [ "$(grep -c 'is in use' "$run/watch.err")" = 2 ] || fail "watch: the in-use lines came more than once: $(cat "$run/watch.err")"

@@ -6,6 +6,7 @@
 #include "service/access_check.h"
 #include "pipeline/destination.h"
 #include "common/exit_status.h"
+#include "watch/destination_lock.h"
 #include "watch/watch_clock.h"
 
 #ifndef CORVANE_VERSION
@@ -75,8 +76,20 @@ int RunServiceLoop(const WatchOptions& options, ServiceLog& log, const std::func
   log.Write(EntryKind::kStarted, StartText(options));
   int status = common::kExitOk;
   try {
+    DestinationLock lock;
     AccessCheck access(options.watch.folders, options.conversion.destination);
     if (AwaitDestination(options, access, log, stop_requested)) {
+      // One watcher per destination: a second service, or a service beside
+      // a watch, stops at once.
+      bool refused = false;
+      if (const std::string line = KeepDestination(lock, options.conversion.destination, "service run", refused);
+          !line.empty()) {
+        log.Write(refused ? EntryKind::kFailure : EntryKind::kNotice, "corvane-convert: " + line);
+      }
+      if (refused) {
+        log.Write(EntryKind::kStopped, "corvane-convert stopped");
+        return common::kExitUsage;
+      }
       LogLines lines(log);
       status = RunWatchLoop(options, lines.Stream(), 0, stop_requested, [&] { Tell(log, access.Check()); });
     }

@@ -143,7 +143,10 @@ LookCounts ReportWatcher::Look() {
     } else if (root.by_notice) {
       LookWhereNoticed(i, counts);
     }
+    GiveUpClaims();
   }
+  CheckDestination();
+  if (restore_due_ && !counts.stopped) RestoreDestination(counts);
   if (!counts.stopped) VisitPending(counts);
   pipeline_.Finish();
   if (!counts.stopped) EndFullLooks(full_looks);
@@ -155,6 +158,7 @@ LookCounts ReportWatcher::Look() {
 }
 
 milliseconds ReportWatcher::NextLook() const {
+  if (restore_due_) return now_;
   milliseconds next = kNever;
   for (const Root& root : roots_) {
     if (root.within) continue;
@@ -165,6 +169,81 @@ milliseconds ReportWatcher::NextLook() const {
   }
   for (const auto& [path, pending] : pending_) next = std::min(next, pending.due);
   return next;
+}
+
+std::vector<std::string> ReportWatcher::FoldersWithoutReports() const {
+  std::vector<std::string> folders;
+  for (const Root& root : roots_) {
+    const Root& looked = root.within ? roots_[*root.within] : root;
+    // Its reports lie in the root that looks at it, below it.
+    const std::string_view below = std::string_view(root.prefix).substr(looked.prefix.size());
+    const bool found = std::any_of(looked.reports.begin(), looked.reports.end(),
+                                   [&](const auto& report) { return report.first.starts_with(below); });
+    const bool unreadable = std::any_of(unreadable_.begin(), unreadable_.end(), [&](const std::string& folder) {
+      return folder == root.folder || IsInside(folder, root.folder);
+    });
+    if (!found && !unreadable) folders.push_back(root.folder);
+  }
+  return folders;
+}
+
+void ReportWatcher::GiveUpClaims() {
+  if (gone_.empty()) return;
+  pipeline_.ForgetReports(gone_);
+  gone_.clear();
+}
+
+void ReportWatcher::CheckDestination() {
+  const common::raw_file::Target destination = common::raw_file::ResolveTarget(pipeline_.Destination());
+  if (!destination.attributes.folder) {
+    destination_lost_ = true;
+    return;
+  }
+  // Removed and made again since the last check: another folder, or one
+  // that took the identity of the old (a freed inode given again), which a
+  // data file known to be there tells.
+  const common::raw_file::FileId& id = destination.attributes.id;
+  const bool replaced = (destination_id_.known && id.known && id != destination_id_) ||
+                        (!known_data_file_.empty() && !common::raw_file::AttributesOf(known_data_file_).exists);
+  destination_id_ = id;
+  if (!destination_lost_ && !replaced) return;
+  destination_lost_ = false;
+  restore_due_ = true;
+}
+
+void ReportWatcher::RestoreDestination(LookCounts& counts) {
+  // The rule of a watch begun anew, over the destination as it is now: what
+  // it lost is written again, in path order, and a data file written from
+  // here on makes no other report up to date.
+  restore_due_ = false;
+  known_data_file_.clear();
+  pipeline_.ForgetClaims();
+  for (std::size_t index = 0; index < roots_.size(); ++index) {
+    Root& root = roots_[index];
+    if (root.within) continue;
+    std::vector<std::string_view> keys;
+    for (const auto& [key, entry] : root.reports) {
+      if (entry.state == State::kSettled) keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const std::string_view key : keys) {
+      if (stop_requested_()) {
+        counts.stopped = true;
+        return;
+      }
+      const std::string path = root.prefix + std::string(key);
+      Entry& entry = root.reports.find(key)->second;
+      ++counts.statuses;
+      const std::string data_file =
+          data_conv::DataFilePath(pipeline_.Destination(), common::JoinPath(root.absolute, key));
+      if (pipeline_.ClaimOn(path) != ConversionPipeline::Claim::kOther &&
+          DataFileIsNewer(data_file, entry.modified)) {
+        if (known_data_file_.empty()) known_data_file_ = data_file;
+        continue;
+      }
+      Convert(path, entry, counts);
+    }
+  }
 }
 
 void ReportWatcher::TakeNotices(LookCounts* counts) {
@@ -218,6 +297,19 @@ void ReportWatcher::FallBack(std::size_t index, const std::string& reason, bool 
   root.next_poll = now_;
 }
 
+void ReportWatcher::TellDistrust(std::size_t index) {
+  Root& root = roots_[index];
+  const ListingCache::Distrust distrust = root.listings.Distrusted();
+  if (distrust == ListingCache::Distrust::kNone || root.distrust_told) return;
+  root.distrust_told = true;
+  const std::string polled =
+      "; it is polled every " + SecondsText(settings_.interval) + " s, every folder read in full\n";
+  notes_.push_back(distrust == ListingCache::Distrust::kNotKept
+                       ? "Watch: the folder times under " + root.folder + " are not kept (dated before 1980)" + polled
+                       : "Watch: a rescan of " + root.folder + " found entries that its folder times did not announce" +
+                             polled);
+}
+
 void ReportWatcher::LookInFull(std::size_t index, bool rescan, LookCounts& counts) {
   Root& root = roots_[index];
   if (rescan) ++counts.rescans;
@@ -237,6 +329,7 @@ void ReportWatcher::LookInFull(std::size_t index, bool rescan, LookCounts& count
     root.evaluating = false;
     return;
   }
+  TellDistrust(index);
   for (auto it = root.reports.begin(); it != root.reports.end();) {
     if (it->second.look == look_) {
       ++it;
@@ -449,11 +542,14 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
   }
   if (found == root.reports.end()) {
     // Met for the first time: at start, or back with a folder that was away.
-    // A report converted by an earlier run waits for its next change.
+    // A report converted by an earlier run waits for its next change; a
+    // data file this run wrote from another report is not its.
     ++counts.statuses;
     const std::string data_file =
         data_conv::DataFilePath(pipeline_.Destination(), common::JoinPath(root.absolute, key));
-    const bool converted = DataFileIsNewer(data_file, status.modified);
+    const bool converted = pipeline_.ClaimOn(path) != ConversionPipeline::Claim::kOther &&
+                           DataFileIsNewer(data_file, status.modified);
+    if (converted && known_data_file_.empty()) known_data_file_ = data_file;
     Entry entry;
     entry.size = status.size;
     entry.modified = status.modified;
@@ -503,12 +599,19 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     entry.content = content;
   }
   if (pending != pending_.end()) pending->second.due = now_ + kLongestRetryPause;  // until its result
-  Convert(path, counts);
+  Convert(path, entry, counts);
   return !stop_requested_();
 }
 
-void ReportWatcher::Convert(const std::string& path, LookCounts& counts) {
+void ReportWatcher::Convert(const std::string& path, Entry& entry, LookCounts& counts) {
   ++counts.converted;
+  if (!entry.future_told) {
+    // Its data file will be older than it: every start converts it again.
+    if (const std::string notice = FutureDateNotice(path, entry.modified); !notice.empty()) {
+      entry.future_told = true;
+      pipeline_.AddMessage(notice);
+    }
+  }
   pipeline_.AddReport(path);
 }
 
@@ -519,6 +622,7 @@ void ReportWatcher::HandleResult(ReportResult& result) {
   const auto found = root.reports.find(KeyOf(root, result.path));
   if (found == root.reports.end()) return;
   if (data_conv::WroteDataFile(result.outcome)) {
+    known_data_file_ = result.data_file;
     found->second.state = State::kSettled;
     EndPending(index, found->first);
     if (on_written_) on_written_(result.path);
@@ -526,6 +630,7 @@ void ReportWatcher::HandleResult(ReportResult& result) {
   }
   // Failed, in use or still changing: looked at again, its bytes not taken
   // as converted meanwhile.
+  if (pipeline_.DestinationGone()) destination_lost_ = true;
   found->second.content = 0;
   Pending& pending = PendingFor(index, found->first);
   if (result.changing) {
@@ -565,6 +670,7 @@ void ReportWatcher::HandleResult(ReportResult& result) {
 
 void ReportWatcher::Forget(std::size_t root, std::string_view key, const Entry& entry) {
   if (entry.state != State::kSettled) EndPending(root, key);
+  gone_.push_back(roots_[root].prefix + std::string(key));
 }
 
 void ReportWatcher::EndPending(std::size_t root, std::string_view key) {

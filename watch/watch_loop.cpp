@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/exit_status.h"
+#include "data_conv/report_name.h"
 #include "pipeline/conversion_log.h"
 #include "pipeline/conversion_pipeline.h"
 #include "pipeline/destination.h"
@@ -31,6 +32,9 @@ std::string ClockTime(std::time_t when) {
 }
 
 std::time_t WallNow() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+
+constexpr std::chrono::milliseconds kDestinationCheck{2000};
+constexpr std::chrono::milliseconds kNoCheck = std::chrono::milliseconds::max();
 
 // "by notice", "polled", "2 by notice, 1 polled".
 std::string WatchedBy(const std::vector<RootState>& roots) {
@@ -93,12 +97,18 @@ class WatchLoop {
         clock_.Wait(options_.watch.settle, stop_requested_);
         if (!stop_requested_()) Look();
       }
+      // As data says of a folder without a report: most likely not the one meant.
+      if (!stop_requested_()) {
+        for (const std::string& folder : watcher_.FoldersWithoutReports()) {
+          pipeline_.AddMessage("no report (" + std::string(data_conv::kReportFileName) + ") found under " + folder);
+        }
+      }
     } else {
       // Until the next look is due, or a notice comes.
       const auto wake = [this] { return stop_requested_() || watcher_.NoticesPending(); };
       while (!counts.stopped && !stop_requested_()) {
         const std::chrono::milliseconds due =
-            before_look_ ? std::min(watcher_.NextLook(), next_check_) : watcher_.NextLook();
+            std::min({watcher_.NextLook(), next_destination_check_, before_look_ ? next_check_ : kNoCheck});
         if (const std::chrono::milliseconds wait = due - clock_.Now(); wait.count() > 0) clock_.Wait(wait, wake);
         if (stop_requested_()) break;
         if (clock_.Now() < watcher_.NextLook() && !watcher_.NoticesPending()) {
@@ -122,11 +132,18 @@ class WatchLoop {
     return settings;
   }
 
-  // Calls before_look at the latest every interval, looks or not.
+  // Calls before_look at the latest every interval, and has the watcher
+  // look at its destination at the latest every interval or two seconds,
+  // looks or not: nothing else tells that the destination went.
   void Check() {
-    if (!before_look_ || clock_.Now() < next_check_) return;
-    before_look_();
-    next_check_ = clock_.Now() + options_.watch.interval;
+    if (before_look_ && clock_.Now() >= next_check_) {
+      before_look_();
+      next_check_ = clock_.Now() + options_.watch.interval;
+    }
+    if (clock_.Now() >= next_destination_check_) {
+      watcher_.CheckDestination();
+      next_destination_check_ = clock_.Now() + std::min(options_.watch.interval, kDestinationCheck);
+    }
   }
 
   LookCounts Look() {
@@ -159,6 +176,7 @@ class WatchLoop {
   const std::unique_ptr<NoticeSource> notices_;
   ReportWatcher watcher_;
   std::chrono::milliseconds next_check_ = clock_.Now();
+  std::chrono::milliseconds next_destination_check_ = clock_.Now();
   std::time_t looked_ = 0;
   std::string last_converted_;
   std::time_t drawn_ = 0;

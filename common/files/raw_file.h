@@ -65,7 +65,10 @@ struct Attributes {
   long long group = -1;
   long long size = 0;      // bytes
   long long modified = 0;  // last change of the content, in nanoseconds since 1970
-  FileId id;               // where the call tells it (POSIX always)
+  // Last change of the file's status (a new name or link, a new mode) as
+  // well as its content, in nanoseconds since 1970 (POSIX); 0 on Windows.
+  long long changed = 0;
+  FileId id;  // where the call tells it (POSIX always)
 };
 // Opens a regular file for reading: a descriptor, or kInvalid. Anything but
 // a regular file (a folder, a pipe, a device) is refused without blocking.

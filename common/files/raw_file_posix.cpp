@@ -53,6 +53,7 @@ Attributes AttributesFrom(const struct stat& status) {
   attributes.group = status.st_gid;
   attributes.size = static_cast<long long>(status.st_size);
   attributes.modified = static_cast<long long>(status.st_mtim.tv_sec) * kNanosecondsPerSecond + status.st_mtim.tv_nsec;
+  attributes.changed = static_cast<long long>(status.st_ctim.tv_sec) * kNanosecondsPerSecond + status.st_ctim.tv_nsec;
   attributes.id = IdFrom(status);
   return attributes;
 }

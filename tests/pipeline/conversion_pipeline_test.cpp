@@ -268,4 +268,30 @@ TEST(ConversionPipeline, AWatchWaitsForAGoneDestinationAndGoesOnWhenItIsBack) {
   EXPECT_TRUE(fs::exists(run.out + kSep + "C.txt"));
 }
 
+// A data file of this run is recognised by its identity only while it has
+// the name this run gave it: another program's file that has the identity
+// now (renamed, or an inode freed and given again) is replaced without a
+// line. Reports that are gone give up the data files they wrote.
+TEST(ConversionPipeline, SaysADataFileIsReplacedOnlyWhileItIsTheOneThisRunWrote) {
+  TempDir dir;
+  for (const char* report : {"a/S1.D/epatemp.txt", "a/S2.D/epatemp.txt", "b/S2.D/epatemp.txt", "c/S2.D/epatemp.txt"}) {
+    batch_test::Put(dir, report, report_builder::TypicalReport(2));
+  }
+  Pipeline run(dir, 2);
+  run.pipeline.AddReport(dir.File("a/S1.D/epatemp.txt"));
+  run.pipeline.Finish();
+  fs::rename(run.out + kSep + "S1.txt", run.out + kSep + "S2.txt");
+  run.pipeline.AddReport(dir.File("a/S2.D/epatemp.txt"));
+  run.pipeline.Finish();
+  EXPECT_EQ(run.Lines(), "");
+  run.pipeline.AddReport(dir.File("b/S2.D/epatemp.txt"));
+  run.pipeline.Finish();
+  EXPECT_EQ(run.Lines(), "Message: File: " + dir.File("b/S2.D/epatemp.txt") + " replaces the data file " + run.out +
+                             kSep + "S2.txt written from " + dir.File("a/S2.D/epatemp.txt") + "\n");
+  run.pipeline.ForgetReports({dir.File("b/S2.D/epatemp.txt")});
+  run.pipeline.AddReport(dir.File("c/S2.D/epatemp.txt"));
+  run.pipeline.Finish();
+  EXPECT_EQ(run.Lines(), "");
+}
+
 }  // namespace

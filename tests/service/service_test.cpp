@@ -230,6 +230,47 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   EXPECT_EQ(lost, 3);
 }
 
+// A second service for a destination that one keeps, however it spells
+// it, stops at once with a failure entry that names the first.
+TEST(ServiceLoop, ASecondServiceForTheSameDestinationStopsAndNamesTheFirst) {
+  TempDir dir;
+  fs::create_directories(dir.File("in"));
+  fs::create_directories(dir.File("out"));
+  batch::WatchOptions settings;
+  settings.conversion.destination = dir.File("out");
+  settings.watch.folders = {dir.File("in")};
+  settings.watch.interval = 20ms;
+  settings.watch.settle = 0ms;
+  settings.watch.notices = batch::NoticeUse::kNowhere;
+  RecordedLog first_log;
+  std::atomic<bool> stop{false};
+  int first_status = -1;
+  std::thread first([&] { first_status = batch::RunServiceLoop(settings, first_log, [&] { return stop.load(); }); });
+  EXPECT_TRUE(first_log.WaitFor(EntryKind::kStarted, "corvane-convert "));
+  // Running once the destination is kept: its first look is done.
+  batch_test::Put(dir, "in/A.D/epatemp.txt", report_builder::TypicalReport(3));
+  for (int i = 0; i < 1000 && !fs::exists(dir.File("out/A.txt")); ++i) std::this_thread::sleep_for(10ms);
+
+  batch::WatchOptions second_settings = settings;
+  second_settings.conversion.destination = dir.File("in/../out");
+  RecordedLog second_log;
+  // Not stopped from outside: it stops by itself.
+  EXPECT_EQ(batch::RunServiceLoop(second_settings, second_log, [] { return false; }), 2);
+  stop = true;
+  first.join();
+  EXPECT_EQ(first_status, 0);
+  const auto entries = second_log.Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].first, EntryKind::kStarted);
+  EXPECT_EQ(entries[1].first, EntryKind::kFailure);
+  EXPECT_EQ(entries[1].second.rfind("corvane-convert: " + dir.File("in/../out") +
+                                        " is kept already by corvane-convert service run (process ",
+                                    0),
+            0u)
+      << entries[1].second;
+  EXPECT_EQ(entries[2], std::make_pair(EntryKind::kStopped, std::string("corvane-convert stopped")));
+}
+
 TEST(ServiceCommand, RefusesWhatItCannotDo) {
   struct Case {
     std::vector<std::string> args;

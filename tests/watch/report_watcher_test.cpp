@@ -231,7 +231,7 @@ TEST(ReportWatcher, AtStartAndWithDataChangedOnlyNewAndChangedReportsAreConverte
 
   // data --changed passes over the same reports: only B, changed again, is converted.
   for (const char* name : {"A", "B", "C", "D"}) {
-    Age(dir.File(std::string("seq/") + name + ".D/epatemp.txt"), std::string(name) == "B" ? 60s : -3600s);
+    Age(dir.File(std::string("seq/") + name + ".D/epatemp.txt"), std::string(name) == "B" ? -10s : -3600s);
     Age(dir.File(std::string("out/") + name + ".txt"), -30s);
   }
   const auto times = [&] {
@@ -332,6 +332,155 @@ TEST(ReportWatcher, SaysWhenADataFileWrittenFromAnotherReportIsReplaced) {
   EXPECT_EQ(watch.Lines(), line_a + line_b);
 }
 
+
+// A data file this run wrote is not another report's: a report of the same
+// name met later (a sequence copied in with its old times) is converted, as
+// a plain run converts it. A report that vanishes gives up its data file: the
+// same data folder moved to another sequence and reprocessed there replaces
+// no data file of another report.
+TEST(ReportWatcher, ADataFileWrittenInTheRunIsNoOtherReportsAndAVanishedReportGivesUpItsOwn) {
+  TempDir dir;
+  Put(dir, "seq/S1/X.D/epatemp.txt", report_builder::TypicalReport(3));
+  Put(dir, "seq/S1/Y.D/epatemp.txt", report_builder::TypicalReport(4));
+  Watch watch(dir, {"seq"}, 0s);
+  auto look = [&, when = 0s]() mutable {
+    when += 1s;
+    return watch.LookAt(when).converted;
+  };
+  look();
+  EXPECT_EQ(look(), 2);
+
+  // Older than the data file of its name, written by this run from S1/X.D.
+  Put(dir, "seq/S2/X.D/epatemp.txt", report_builder::TypicalReport(5));
+  Age(dir.File("seq/S2/X.D/epatemp.txt"), -3600s);
+  look();
+  EXPECT_EQ(look(), 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/X.txt")), DataFileOf(dir, dir.File("seq/S2/X.D/epatemp.txt")));
+  EXPECT_EQ(watch.Lines(), "Message: File: " + dir.File("seq/S2/X.D/epatemp.txt") + " replaces the data file " +
+                               watch.out + kSep + "X.txt written from " + dir.File("seq/S1/X.D/epatemp.txt") + "\n");
+
+  fs::create_directories(dir.File("seq/S3"));
+  fs::rename(dir.File("seq/S1/Y.D"), dir.File("seq/S3/Y.D"));
+  for (int i = 0; i < 3; ++i) look();
+  test_support::WriteBytes(dir.File("seq/S3/Y.D/epatemp.txt"), report_builder::TypicalReport(6));
+  look();
+  EXPECT_EQ(look(), 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/Y.txt")), DataFileOf(dir, dir.File("seq/S3/Y.D/epatemp.txt")));
+  EXPECT_EQ(watch.Lines(), "");
+}
+
+// The destination removed and made again, or away while a report changed:
+// once it is back, every data file it lost is written again, in path order
+// as at a start. One that comes back with its files gets nothing rewritten.
+TEST(ReportWatcher, ADestinationThatComesBackGetsBackWhatItLost) {
+  enum class Loss { kNone, kFolder, kFiles };
+  struct Case {
+    const char* name;
+    bool away;            // the folder is away for a while
+    bool report_changed;  // meanwhile
+    Loss loss;
+  };
+  const Case cases[] = {
+      {"removed and made again between two looks", false, false, Loss::kFolder},
+      {"emptied between two looks", false, false, Loss::kFiles},
+      {"removed while a report changed", true, true, Loss::kFolder},
+      {"away with its files while a report changed", true, true, Loss::kNone},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const char* report : {"seq/a/S1.D/epatemp.txt", "seq/a/S2.D/epatemp.txt", "seq/b/S1.D/epatemp.txt"}) {
+      Put(dir, report, report_builder::TypicalReport(3));
+      Age(dir.File(report), -3600s);
+    }
+    Watch watch(dir, {"seq"}, 0s);
+    watch.LookAt(0s);
+    EXPECT_EQ(watch.LookAt(1s).converted, 3) << c.name;
+    EXPECT_NE(watch.Lines(), "") << c.name;  // b/S1.D replaced a/S1.D's
+
+    const std::string away = dir.File("away");
+    if (c.away) fs::rename(watch.out, away);
+    if (c.report_changed) {
+      test_support::WriteBytes(dir.File("seq/a/S2.D/epatemp.txt"), report_builder::TypicalReport(9));
+      watch.LookAt(2s);
+      EXPECT_EQ(watch.LookAt(3s).converted, 1) << c.name;
+      EXPECT_EQ(watch.Lines(), test_support::FileErrorLine(watch.out, test_support::NoSuchFileReason())) << c.name;
+    }
+    const std::string lost = c.away ? away : watch.out;
+    if (c.loss == Loss::kFolder) {
+      // Another folder of the name: made while the old one is still there.
+      fs::create_directories(dir.File("new"));
+      fs::remove_all(lost);
+      fs::rename(dir.File("new"), lost);
+    } else if (c.loss == Loss::kFiles) {
+      for (const auto& entry : fs::directory_iterator(lost)) fs::remove(entry.path());
+    }
+    if (c.away) fs::rename(away, watch.out);
+    long long converted = 0;
+    for (const auto when : {4s, 5s, 6s}) converted += watch.LookAt(when).converted;
+    EXPECT_EQ(converted, c.loss != Loss::kNone ? 3 : 1) << c.name;
+    const std::string by_data = dir.File("by-data");
+    std::ostringstream ignored;
+    std::ostringstream data_lines;
+    batch::RunDataCommand({"--dest", by_data, dir.File("seq")}, ignored, data_lines, false);
+    EXPECT_EQ(test_support::Snapshot(watch.out), test_support::Snapshot(by_data)) << c.name;
+    // As at a start: what a plain run says.
+    EXPECT_EQ(watch.Lines(), c.loss != Loss::kNone ? batch_test::Replaced(data_lines.str(), by_data, watch.out) : "")
+        << c.name;
+  }
+}
+
+// A share whose folder times are 1970 (a FUSE client) or do not move with
+// their entries: the root is read whole at every poll from then on, and one
+// line says so. A new sequence at its root is then found at the next poll,
+// not at the rescan.
+TEST(ReportWatcher, ARootWhoseFolderTimesDoNotMoveIsPolledReadingEveryFolder) {
+  struct Case {
+    const char* name;
+    bool times_kept;  // else 1970
+    const char* line;
+  };
+  const Case cases[] = {
+      {"times not kept", false, " are not kept (dated before 1980)"},
+      {"times that do not move", true, " found entries that its folder times did not announce"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PutOldSequence(dir);
+    const std::string share = dir.File("share");
+    Age(share, -48h);
+    // Each change leaves the folder times as they were.
+    const long long time = c.times_kept ? test_support::ModifiedNs(share) : 0;
+    const auto unseen = [&](const std::string& report) {
+      Put(dir, report, report_builder::TypicalReport(4));
+      test_support::SetModifiedNs(share, time);
+    };
+    test_support::SetModifiedNs(share, time);
+    Watch watch(dir, {"share"}, 0s, {.interval = 2s, .rescan = 60s});
+    watch.LookAt(0s);
+    const std::string line = c.times_kept
+                                 ? "Watch: a rescan of " + share + c.line
+                                 : "Watch: the folder times under " + share + c.line;
+    const std::string polled = "; it is polled every 2 s, every folder read in full\n";
+    if (c.times_kept) {
+      // Trusted until a rescan finds what they did not announce.
+      EXPECT_EQ(watch.Lines(), "") << c.name;
+      unseen("share/new1/S2.D/epatemp.txt");
+      EXPECT_EQ(watch.LookAt(2s).waiting, 0) << c.name;
+      EXPECT_EQ(watch.LookAt(60s).waiting, 1) << c.name;
+      EXPECT_EQ(watch.LookAt(61s).converted, 1) << c.name;
+      watch.LookAt(63s);
+    }
+    EXPECT_EQ(watch.Lines(), line + polled) << c.name;
+    // The next poll, well before the next rescan.
+    const auto polled_at = c.times_kept ? 63s : 0s;
+    unseen("share/new2/S3.D/epatemp.txt");
+    EXPECT_EQ(watch.LookAt(polled_at + 2s).waiting, 1) << c.name;
+    EXPECT_EQ(watch.LookAt(polled_at + 4s).converted, 1) << c.name;
+    EXPECT_TRUE(fs::exists(dir.File("out/S3.txt"))) << c.name;
+    watch.LookAt(polled_at + 30s);
+    EXPECT_EQ(watch.Lines(), "") << c.name;
+  }
+}
 
 // A full look that takes longer than the rescan interval (a large tree
 // under a slow file system) is not followed at once by the next: the

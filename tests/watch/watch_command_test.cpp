@@ -135,6 +135,30 @@ TEST(WatchCommand, ExitsTwoForAWrongCommandLineAndOtherwiseAsDataWithOnce) {
   }
 }
 
+// A pass over folders that hold no report says so as data does: most
+// likely they are not the ones meant.
+TEST(WatchCommand, APassSaysOfAFolderWithoutAReportWhatDataSays) {
+  TempDir dir;
+  PutAnHourAgo(dir, "tree/G.D/epatemp.txt", report_builder::TypicalReport(2));
+  batch_test::Put(dir, "tree/empty/notes.txt", "no report\n");
+  fs::create_directories(dir.File("bare"));
+  for (const std::vector<std::string>& folders :
+       {std::vector<std::string>{dir.File("bare")}, {dir.File("tree"), dir.File("tree/empty"), dir.File("bare")},
+        {dir.File("tree")}}) {
+    std::ostringstream ignored;
+    std::ostringstream data_err;
+    std::vector<std::string> data_args = {"--dest", dir.File("data")};
+    data_args.insert(data_args.end(), folders.begin(), folders.end());
+    const int data_status = batch::RunDataCommand(data_args, ignored, data_err, false);
+    std::vector<std::string> watch_args = {"--once", "--settle", "0", "--dest", dir.File("watch")};
+    watch_args.insert(watch_args.end(), folders.begin(), folders.end());
+    const WatchRun watch = RunWatch(watch_args);
+    const std::string given = ::testing::PrintToString(folders);
+    EXPECT_EQ(watch.status, data_status) << given;
+    EXPECT_EQ(watch.err, data_err.str()) << given;
+  }
+}
+
 // The status line shows a name as the message lines do: its control
 // characters escaped, never obeyed, and still within the terminal's width.
 TEST(WatchCommand, ShowsControlCharactersOfNamesOnTheStatusLine) {

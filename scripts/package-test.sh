@@ -100,7 +100,10 @@ apt_mirror() {
 }
 
 step "release build"
-cmake --preset release -B "$build" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_GUI=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
+# With the hardening flags, which find what the other builds cannot (an
+# open() with O_CREAT and no mode), every warning an error as in CI's others.
+cmake --preset release -B "$build" -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_GUI=ON -DCMAKE_UNITY_BUILD=ON \
+  -DCORVANE_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 step "cpack"

@@ -72,15 +72,16 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (!PrepareDestination(destination, err)) return kExitUsage;
 
+  const bool changed_only = parsed.flags.count("--changed") != 0;
   Progress progress_lines(err, progress);
-  ConversionPipeline pipeline(DestinationPrefix(destination), options.jobs, err, progress_lines);
+  ConversionPipeline pipeline(DestinationPrefix(destination), options.jobs, err, progress_lines,
+                              PipelineOptions{.claims = changed_only});
   std::optional<ConversionLog> log;
   if (!options.log.empty()) OpenLog(log, options.log, pipeline);
   // It goes on, but a watcher may write the same data files meanwhile.
   if (const std::optional<Keeper> keeper = DestinationLock::KeeperOf(destination)) {
     pipeline.AddMessage(destination + " is kept by " + KeeperText(*keeper) + ", which writes its data files too");
   }
-  const bool changed_only = parsed.flags.count("--changed") != 0;
   // A stop request, or a destination that went away, ends the search; what
   // is in hand is finished.
   long long found = 0;

@@ -130,7 +130,7 @@ void ConversionPipeline::AddReport(const std::string& path) {
   item.full_path = FullPath(path);
   item.data_file = data_conv::DataFilePath(destination_, item.full_path);
   item.output_key = common::AsciiLower(item.data_file);
-  claims_[std::hash<std::string>()(item.output_key)] = std::hash<std::string>()(item.full_path);
+  if (options_.claims) claims_[std::hash<std::string>()(item.output_key)] = std::hash<std::string>()(item.full_path);
   Add(std::move(item));
 }
 
@@ -425,7 +425,8 @@ void ConversionPipeline::FlushNames(const std::vector<Item*>& group, std::vector
 
 void ConversionPipeline::DropWritten(const std::vector<std::string>& forgotten) {
   const std::set<std::string> gone(forgotten.begin(), forgotten.end());
-  std::erase_if(written_from_, [&](const auto& written) { return gone.count(written.second.report) != 0; });
+  std::erase_if(written_from_,
+                [&](const auto& written) { return gone.count(written_paths_.Path(written.second.report)) != 0; });
 }
 
 std::string ConversionPipeline::Name(Item& item) {
@@ -442,15 +443,19 @@ std::string ConversionPipeline::Name(Item& item) {
       destination_gone_ = false;
       destination_told_ = false;
     }
-    const std::size_t name = std::hash<std::string>()(item.output_key);
+    const auto name = static_cast<std::uint32_t>(std::hash<std::string>()(item.output_key));
+    // A report writing its own data file again keeps its path's number.
+    std::optional<ReportPaths::Id> report;
     if (named.replaced.known) {
       const auto earlier = written_from_.find({named.replaced.device, named.replaced.inode});
       if (earlier != written_from_.end()) {
         const bool same_status =
             (!before.id.known || before.id == named.replaced) && before.changed == earlier->second.changed;
-        if (earlier->second.name == name && same_status &&
-            (options_.tell_same_report || earlier->second.report != item.path)) {
-          item.message_lines += ReplacementLine(item.path, item.data_file, earlier->second.report);
+        const bool same_report = written_paths_.Holds(earlier->second.report, item.path);
+        if (same_report) report = earlier->second.report;
+        if (earlier->second.name == name && same_status && (options_.tell_same_report || !same_report)) {
+          item.message_lines +=
+              ReplacementLine(item.path, item.data_file, written_paths_.Path(earlier->second.report));
           ++item.messages;
         }
         written_from_.erase(earlier);
@@ -459,7 +464,8 @@ std::string ConversionPipeline::Name(Item& item) {
     if (named.written.known) {
       const common::raw_file::Attributes after = common::raw_file::AttributesOf(item.data_file);
       if (!after.id.known || after.id == named.written) {
-        written_from_[{named.written.device, named.written.inode}] = Written{item.path, name, after.changed};
+        if (!report) report = written_paths_.Add(item.path);
+        written_from_[{named.written.device, named.written.inode}] = Written{*report, name, after.changed};
       }
     }
   } catch (const common::FileError& error) {

@@ -34,6 +34,7 @@
 
 #include "pipeline/conversion_log.h"
 #include "pipeline/progress.h"
+#include "pipeline/report_paths.h"
 #include "common/files/full_path.h"
 #include "common/files/raw_file.h"
 #include "common/files/text_file_writer.h"
@@ -88,6 +89,9 @@ struct PipelineOptions {
   // more, and a line says so if it changed again (data); otherwise it is
   // handed back unconverted, with no line, to settle (watch).
   bool read_changing_again = true;
+  // Whether ClaimOn is asked (--changed, watch): only then does the run
+  // note, for each report added, the data file it takes.
+  bool claims = true;
 };
 
 class ConversionPipeline {
@@ -175,8 +179,8 @@ class ConversionPipeline {
   // (its output key, hashed) and when its status last changed (a file of
   // another program may get the identity once ours is gone).
   struct Written {
-    std::string report;
-    std::size_t name = 0;
+    ReportPaths::Id report = 0;
+    std::uint32_t name = 0;
     long long changed = 0;
   };
   // A known file's identity, kept small: one entry per data file written.
@@ -251,6 +255,7 @@ class ConversionPipeline {
   // the file it takes the place of is here, under the name and with the
   // status this run gave it. Touched by the one thread naming a group.
   std::unordered_map<WrittenId, Written, WrittenIdHash> written_from_;
+  ReportPaths written_paths_;  // the reports of written_from_
   // The reports added in this run, by their data files' output keys, both
   // hashed: the one that took each last. Touched by the caller's thread.
   std::unordered_map<std::size_t, std::size_t> claims_;

@@ -91,7 +91,9 @@ int RunServiceLoop(const WatchOptions& options, ServiceLog& log, const std::func
         return common::kExitUsage;
       }
       LogLines lines(log);
-      status = RunWatchLoop(options, lines.Stream(), 0, stop_requested, [&] { Tell(log, access.Check()); });
+      WatchOptions watch = options;
+      watch.watch.roots_told_elsewhere = true;
+      status = RunWatchLoop(watch, lines.Stream(), 0, stop_requested, [&] { Tell(log, access.Check()); });
     }
   } catch (const std::exception& error) {
     log.Write(EntryKind::kFailure, std::string("corvane-convert stopped: ") + error.what());

@@ -492,7 +492,9 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
 void ReportWatcher::FolderUnreadable(const std::string& folder, const std::string& reason) {
   // Once until it can be listed again, not at every look.
   unreadable_now_.insert(folder);
-  if (unreadable_.insert(folder).second) pipeline_.AddUnreadableFolder(folder, reason);
+  if (!unreadable_.insert(folder).second) return;
+  const bool root = std::any_of(roots_.begin(), roots_.end(), [&](const Root& each) { return each.folder == folder; });
+  if (!(root && settings_.roots_told_elsewhere)) pipeline_.AddUnreadableFolder(folder, reason);
 }
 
 void ReportWatcher::VisitPending(LookCounts& counts) {

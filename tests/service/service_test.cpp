@@ -224,9 +224,13 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
                                         ", looking every 0.02 s, with a full look every 600 s, for reports "
                                         "unchanged for 0 s");
   EXPECT_EQ(entries.back(), std::make_pair(EntryKind::kStopped, std::string("corvane-convert stopped")));
-  // Each loss is told once.
+  // Each loss is told once: a folder that cannot be read by the check
+  // alone, not again as the look's FileError line.
   int lost = 0;
-  for (const auto& [kind, text] : entries) lost += kind == EntryKind::kLost ? 1 : 0;
+  for (const auto& [kind, text] : entries) {
+    lost += kind == EntryKind::kLost ? 1 : 0;
+    EXPECT_NE(kind, EntryKind::kFailure) << text;
+  }
   EXPECT_EQ(lost, 3);
 }
 

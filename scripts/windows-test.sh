@@ -47,6 +47,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# set_registry KEY NAME TYPE DATA: a value under HKEY_CURRENT_USER. On a
+# loaded machine wine's reg has failed with status 1 now and then, at once
+# after the prefix was made: it is tried three times, and then its own words
+# are shown.
+set_registry() {
+  local output
+  for _ in 1 2 3; do
+    if output=$("$wine" reg add "HKCU\\$1" /v "$2" /t "$3" /d "$4" /f 2>&1); then return 0; fi
+    sleep 1
+  done
+  fail "wine reg add HKCU\\$1 /v $2 failed: $(tr -d '\r' <<<"$output")"
+}
 # A Windows path for a host path: wine shows the host's root as drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # Waits up to 10 seconds for a condition.
@@ -77,8 +89,8 @@ step "wine prefix"
 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot could not make a wine prefix"
 # One virtual desktop holds every window: wine then draws the frames itself,
 # and hiding a window needs no window manager.
-"$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+set_registry 'Software\Wine\Explorer' Desktop REG_SZ Default
+set_registry 'Software\Wine\Explorer\Desktops' Default REG_SZ 1280x1024
 # Wine started from /usr/lib/wine does not find its own fonts (MS Sans Serif,
 # Tahoma, Marlett; package fonts-wine): the prefix gets them.
 if [ -d /usr/share/wine/fonts ]; then
@@ -145,7 +157,7 @@ step "the windows at 144 dpi (150 %)"
 # A program reads the system's dpi when it starts: the windows' own checks
 # (bounds, font, bold, placement in the work area) once more at 144 dpi,
 # then back to 96 for the steps below.
-set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
+set_dpi() { set_registry 'Control Panel\Desktop' LogPixels REG_DWORD "$1"; }
 set_dpi 144
 CORVANE_TEST_DPI=144 CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
   "$wine" "$build/tests/win32_backend/win32_window_tests.exe" --gtest_filter='Win32Windows.*' >"$scratch/dpi144.log" 2>&1 ||

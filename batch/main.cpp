@@ -12,6 +12,7 @@
 #include "batch/library_command.h"
 #include "batch/service_command.h"
 #include "batch/usage.h"
+#include "batch/verify_command.h"
 #include "batch/watch_command.h"
 #include "common/files/native_path.h"
 #include "common/files/stop_request.h"
@@ -42,6 +43,8 @@ constexpr const char* kHelp =
     "                            the service's loop, as the system starts it\n"
     "  library LIBRARY [--out FILE]\n"
     "                            convert a method library (lib8261.ini) into a PC library\n"
+    "  verify [--dest DIR] [--reports] [--head HASH] [--json] [--jobs N] [--] LOG...\n"
+    "                            check a conversion log and the files it names\n"
     "\n"
     "Options:\n"
     "  --help       show this help (also after a command)\n"
@@ -95,6 +98,8 @@ int Run(std::vector<std::string> args) {
     status = batch::RunDataCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
   } else if (command == "library") {
     status = batch::RunLibraryCommand(args, std::cout, std::cerr);
+  } else if (command == "verify") {
+    status = batch::RunVerifyCommand(args, std::cout, std::cerr);
   } else if (command == "watch") {
     status = batch::RunWatchCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
   } else {

@@ -166,7 +166,7 @@ std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
       return folder + " is not a folder";
     }
   }
-  options.once = parsed.flags.count("--once") != 0;
+  options.watch.once = parsed.flags.count("--once") != 0;
   return {};
 }
 

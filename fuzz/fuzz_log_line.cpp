@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fuzz/scratch.h"
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int count = input.ConsumeIntegralInRange(0, 6); count > 0; --count) entry.notices.push_back(Text(input));
   const std::int64_t time = input.ConsumeIntegral<std::int64_t>();
 
-  const std::string line = batch::ConversionLogLine(entry, source, time);
+  const std::optional<std::string> prev = input.ConsumeBool() ? std::optional(Digest(input)) : std::nullopt;
+  const std::string line = batch::ConversionLogLine(entry, source, time, prev);
   const std::string problem = test_support::LogLineProblem(line, entry, source, time);
   if (!problem.empty()) std::fprintf(stderr, "%s\n%s", problem.c_str(), line.c_str());
   fuzz::Require(problem.empty(), "the log line gives back every field through a JSON parser");

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/sha256.h"
+#include "pipeline/conversion_log.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/lib_conv/method_library_text.h"
 
@@ -116,6 +118,37 @@ Seeds ReportLines() {
   return seeds;
 }
 
+// Conversion logs as the writer makes them: chained, cut short, of an
+// earlier version, with names that are not UTF-8.
+Seeds Logs() {
+  batch::ConversionLogEntry entry;
+  entry.report_path = "C:\\Data\\0309A\\A0309001.D\\epatemp.txt";
+  entry.report_size = 6120;
+  entry.report_mtime = 1797883979000000000;
+  entry.report_sha256 = common::Sha256Hex("report");
+  entry.data_file = batch::ConversionLogEntry::DataFile{"D:\\Corvane4\\A0309001.txt", common::Sha256Hex("data")};
+  entry.notices = {"Message: M\xfcller"};
+  const batch::ConversionLogSource source{"LABPC", "LAB\\jsmith", "1.0.0"};
+  std::string chained;
+  std::string previous;
+  for (int i = 0; i < 3; ++i) {
+    const std::string line = batch::ConversionLogLine(entry, source, 1797883985123456789 + i,
+                                                      i == 0 ? std::nullopt : std::optional(common::Sha256Hex(previous)));
+    chained += line;
+    previous = line.substr(0, line.size() - 1);
+    entry.outcome = i == 0 ? data_conv::ReportOutcome::kNotValid : data_conv::ReportOutcome::kInUse;
+    if (i == 1) entry.data_file.reset();
+  }
+  const std::string unchained = previous.substr(0, previous.rfind(",\"prev\":")) + "}\n";
+  return {
+      {"chained", chained},
+      {"cut-short", chained.substr(0, chained.size() - 40)},
+      {"unchained-start", unchained + unchained + chained},
+      {"one-line", previous},
+      {"nul-tail", chained + std::string(64, '\0')},
+  };
+}
+
 // Command lines for fuzz_command_line: the command's number (data 0,
 // library 1, watch 2, service 3; +4 escapes control characters, +8 as on a
 // terminal), then the arguments, each ended by NUL.
@@ -171,6 +204,7 @@ int main(int argc, char** argv) {
                   WriteSeeds(root / "fuzz_default_library_name", LibraryPaths()) &&
                   WriteSeeds(root / "fuzz_line_reader", LineSeeds()) &&
                   WriteSeeds(root / "fuzz_line_parsers", ReportLines()) &&
-                  WriteSeeds(root / "fuzz_command_line", CommandLines());
+                  WriteSeeds(root / "fuzz_command_line", CommandLines()) &&
+                  WriteSeeds(root / "fuzz_conversion_log", Logs());
   return ok ? 0 : 1;
 }

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 targets=(fuzz_report_conversion fuzz_method_library fuzz_data_file_name fuzz_default_library_name fuzz_line_reader
-         fuzz_line_parsers fuzz_command_line fuzz_log_line fuzz_listing_cache)
+         fuzz_line_parsers fuzz_command_line fuzz_log_line fuzz_listing_cache fuzz_conversion_log)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)"

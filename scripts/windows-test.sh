@@ -559,9 +559,22 @@ grep -qF "started: converts the reports under $(logged "$watched"), $(logged "$s
   "$scratch/services.log" || fail "no Event Log entry for the start: $(cat "$scratch/services.log")"
 grep -qF "warn:eventlog:ReportEventW L\"Message: File: $(logged "$watched/S2.D/epatemp.txt") not valid\"" \
   "$scratch/services.log" || fail "no Event Log entry for the notice: $(cat "$scratch/services.log")"
+# verify passes the service's log, read while the service holds it open.
+verify_log() { "$wine" "$installed_cli" verify "$@" "$(winpath "$service_log")" 2>&1 | tr -d '\r'; }
+verified=$(verify_log --dest "$(winpath "$service_out")" --reports) || fail "verify of the service's log: $verified"
+grep -qE '^[0-9]+ lines: chain intact, [0-9]+ data files verified, 0 changed, 0 missing, 0 not' <<<"$verified" ||
+  fail "verify of the service's log: $verified"
 "$wine" "$installed_cli" service stop >/dev/null || fail "the service does not stop"
 grep -qF 'corvane-convert stopped' "$scratch/services.log" || fail "no Event Log entry for the stop"
 [ -z "$(find "$service_out" -name '.cc*')" ] || fail "the stopped service left: $(find "$service_out" -name '.cc*')"
+# With one line of its log edited and one data file changed, verify finds both.
+cp "$service_log" "$scratch/log.saved" && cp "$service_out/S1.txt" "$scratch/S1.saved"
+sed -i '1s/"size":/"size":1/' "$service_log" && printf 'changed\r\n' >>"$service_out/S1.txt"
+verified=$(verify_log) && fail "verify passes an edited log: $verified"
+grep -qF 'line 2 does not follow line 1: it names a line that is in none of the logs' <<<"$verified" &&
+  grep -qF "Data file: $(winpath "$service_out/S1.txt") has changed since it was converted" <<<"$verified" ||
+  fail "verify does not find the line edited and the data file changed: $verified"
+cp "$scratch/log.saved" "$service_log" && cp "$scratch/S1.saved" "$service_out/S1.txt"
 "$wine" "$installed_cli" service start >/dev/null || fail "the service does not start again"
 
 reported=$("$wine" "$installed_cli" --version | tr -d '\r')

@@ -63,11 +63,17 @@ bool IsInside(std::string_view path, std::string_view folder) {
   return common::EndsInPathSeparator(folder) || common::IsPathSeparator(path[folder.size()]);
 }
 
+// A pass rescans at every look.
+WatchSettings OnePassOr(WatchSettings settings) {
+  if (settings.once) settings.rescan = std::chrono::milliseconds(0);
+  return settings;
+}
+
 }  // namespace
 
 ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipeline, WatchClock& clock,
                              std::function<bool()> stop_requested, NoticeSource* notices)
-    : settings_(std::move(settings)),
+    : settings_(OnePassOr(std::move(settings))),
       pipeline_(pipeline),
       clock_(clock),
       stop_requested_(std::move(stop_requested)),
@@ -466,7 +472,7 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
     root.evaluating = false;
     FallBack(index, problem, false);
   };
-  if (!root.by_notice) {
+  if (!root.by_notice && !settings_.once) {
     // A polled root keeps its listings: a rescan reads every folder anew
     // for the polls after it, and between rescans a poll trusts what has
     // not changed for long.

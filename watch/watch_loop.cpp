@@ -77,8 +77,9 @@ class WatchLoop {
                   no_progress_lines_, ReportWatcher::kPipelineOptions),
         // One pass needs no notices, and each of its looks is a full one
         // that reads every folder, in path order.
-        notices_(options.once || options.watch.notices == NoticeUse::kNowhere ? nullptr : MakeSystemNoticeSource()),
-        watcher_(OnePassOr(options), pipeline_, clock_, stop_requested, notices_.get()) {
+        notices_(options.watch.once || options.watch.notices == NoticeUse::kNowhere ? nullptr
+                                                                                    : MakeSystemNoticeSource()),
+        watcher_(options.watch, pipeline_, clock_, stop_requested, notices_.get()) {
     if (!options.conversion.log.empty()) OpenLog(log_, options.conversion.log, pipeline_);
     watcher_.OnNote([this](const std::string& line) { lines_ << line << std::flush; });
     if (status_) {
@@ -91,7 +92,7 @@ class WatchLoop {
 
   int Run() {
     LookCounts counts = Look();
-    if (options_.once) {
+    if (options_.watch.once) {
       // What is new or changed must stay so for the settle time.
       if (!counts.stopped && counts.waiting > 0) {
         clock_.Wait(options_.watch.settle, stop_requested_);
@@ -120,18 +121,11 @@ class WatchLoop {
     }
     const ConversionTotals totals = pipeline_.Finish();
     if (status_) status_->End();
-    if (!options_.once || stop_requested_()) return common::kExitOk;
+    if (!options_.watch.once || stop_requested_()) return common::kExitOk;
     return totals.messages == 0 ? common::kExitOk : common::kExitNotices;
   }
 
  private:
-  // A pass rescans at every look.
-  static WatchSettings OnePassOr(const WatchOptions& options) {
-    WatchSettings settings = options.watch;
-    if (options.once) settings.rescan = std::chrono::milliseconds(0);
-    return settings;
-  }
-
   // Calls before_look at the latest every interval, and has the watcher
   // look at its destination at the latest every interval or two seconds,
   // looks or not: nothing else tells that the destination went.

@@ -35,6 +35,9 @@ struct WatchSettings {
   // (the service's access check): one given that cannot be read gives no
   // line of the watch's own. Folders inside them still do.
   bool roots_told_elsewhere = false;
+  // One pass for a scheduler: every look is a full one that reads every
+  // folder, in path order, and nothing is kept for looks to come.
+  bool once = false;
 };
 
 // "2", "0.05", "600": whole seconds and the decimals needed.

@@ -73,19 +73,38 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     if (locked) ::flock(fd, LOCK_UN);
   }
   ends_inside_line_ = last != '\n';
+  readable_ = readable;
   handle_ = fd;
   folder_ = FolderPart(path);
   return true;
 }
 
 bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partly) {
-  partly = false;
-  // One write for all the bytes; a second only after a short one (a full
-  // disk, a size limit), which mostly fails and tells why. The lock keeps
-  // writers apart where appending alone does not (NFS); a file system
-  // without locks is written all the same.
+  // The lock keeps writers apart where appending alone does not (NFS); a
+  // file system without locks is written all the same.
   const int fd = Descriptor(handle_);
   const bool locked = Lock(fd);
+  const bool written = Write(bytes, reason, partly);
+  if (locked) ::flock(fd, LOCK_UN);
+  return written;
+}
+
+bool AppendFile::AppendAfter(const std::function<std::string(const End&)>& make, std::string& reason,
+                             bool& partly) {
+  const int fd = Descriptor(handle_);
+  const bool locked = Lock(fd);
+  struct stat status {};
+  const std::string bytes = make(::fstat(fd, &status) == 0 ? EndAt(status.st_size) : End{});
+  const bool written = Write(bytes, reason, partly);
+  if (locked) ::flock(fd, LOCK_UN);
+  return written;
+}
+
+bool AppendFile::Write(std::string_view bytes, std::string& reason, bool& partly) {
+  partly = false;
+  // One write for all the bytes; a second only after a short one (a full
+  // disk, a size limit), which mostly fails and tells why.
+  const int fd = Descriptor(handle_);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -97,7 +116,6 @@ bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partl
     }
     done += static_cast<std::size_t>(n);
   }
-  if (locked) ::flock(fd, LOCK_UN);
   return done == bytes.size();
 }
 

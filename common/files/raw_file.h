@@ -76,6 +76,10 @@ struct Attributes {
 // open, so that a file another program is still writing counts as in use.
 // `opened`, when given, gets the file's identity, size and modification time.
 int OpenForReading(const std::string& path, Attributes* opened = nullptr);
+// As OpenForReading, but nobody is shut out meanwhile: others may go on
+// writing, renaming or removing the file (a log another program appends to,
+// a file that a checker must not keep its writer from replacing).
+int OpenForReadingShared(const std::string& path, Attributes* opened = nullptr);
 
 // Why a file that is no regular file cannot be read or replaced: "Is a
 // directory" for a folder, else "Not a regular file".

@@ -109,6 +109,8 @@ int OpenForReading(const std::string& path, Attributes* opened) {
   return fd;
 }
 
+int OpenForReadingShared(const std::string& path, Attributes* opened) { return OpenForReading(path, opened); }
+
 int CreateNew(const std::string& path, bool& exists) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   exists = fd < 0 && errno == EEXIST;

@@ -133,11 +133,11 @@ bool LastErrorIsDenied() { return t_kind == Kind::kWindows && t_windows == ERROR
 
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
-int OpenForReading(const std::string& path, Attributes* opened) {
-  // Others may go on reading, and may delete or rename the file, but not
-  // write it while it is read: a report being written is in use.
-  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+namespace {
+
+int OpenToRead(const std::string& path, Attributes* opened, DWORD share) {
+  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder cannot be opened as a file: say what it is.
@@ -153,6 +153,18 @@ int OpenForReading(const std::string& path, Attributes* opened) {
   }
   if (opened != nullptr) *opened = AttributesFrom(info);
   return FdOf(handle);
+}
+
+}  // namespace
+
+int OpenForReading(const std::string& path, Attributes* opened) {
+  // Others may go on reading, and may delete or rename the file, but not
+  // write it while it is read: a report being written is in use.
+  return OpenToRead(path, opened, FILE_SHARE_READ | FILE_SHARE_DELETE);
+}
+
+int OpenForReadingShared(const std::string& path, Attributes* opened) {
+  return OpenToRead(path, opened, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 int CreateNew(const std::string& path, bool& exists) {

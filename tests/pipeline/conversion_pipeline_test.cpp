@@ -240,7 +240,7 @@ TEST(ConversionPipeline, AReportThatChangesWhileItIsReadIsNotConvertedFromMixedB
     std::string notice;
     common::AppendJsonString(notice, line.substr(0, line.size() - 1));
     EXPECT_NE(logged.find("\"size\":null,\"mtime\":null,\"sha256\":null},\"data_file\":null,\"outcome\":\"failed\","
-                          "\"notices\":[" + notice + "]}"),
+                          "\"notices\":[" + notice + "],\"prev\":"),
               std::string::npos)
         << logged;
   }

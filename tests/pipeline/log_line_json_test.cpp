@@ -90,7 +90,7 @@ std::vector<Case> Cases() {
 
 TEST(LogLineJson, GivesBackEveryFieldThroughAJsonParser) {
   for (const Case& c : Cases()) {
-    const std::string line = batch::ConversionLogLine(c.entry, c.source, c.time);
+    const std::string line = batch::ConversionLogLine(c.entry, c.source, c.time, std::nullopt);
     EXPECT_EQ(test_support::LogLineProblem(line, c.entry, c.source, c.time), "") << c.name << ": " << line;
   }
 }
@@ -99,7 +99,7 @@ TEST(LogLineJson, GivesBackEveryFieldThroughAJsonParser) {
 TEST(LogLineJson, TheCheckFindsALineThatLostSomething) {
   const ConversionLogEntry entry = Entry("/data/M\xfc.D/epatemp.txt", "/out/M.txt", {"Message: x\xfc"});
   const ConversionLogSource source{"labpc", "lab", "1.0.0"};
-  const std::string line = batch::ConversionLogLine(entry, source, kTime);
+  const std::string line = batch::ConversionLogLine(entry, source, kTime, std::nullopt);
   ASSERT_EQ(test_support::LogLineProblem(line, entry, source, kTime), "");
   const std::vector<std::pair<std::string, std::string>> damages = {
       {"\"path_hex\":\"2f646174612f4dfc", "\"path_hex\":\"2f646174612f4dfd"},

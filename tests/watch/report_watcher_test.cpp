@@ -134,7 +134,7 @@ std::vector<std::string> LogOutcomes(const std::string& path) {
     std::string told = line.substr(word, line.find('"', word) - word);
     if (told != "written") {
       const std::size_t list = notices + 11;
-      told += " " + line.substr(list + 1, line.size() - list - 3);
+      told += " " + line.substr(list + 1, line.rfind("],\"prev\":") - list - 1);
     }
     outcomes.push_back(told);
   }

@@ -539,6 +539,13 @@ echo password | in_acl_prefix "$wine" "$build/$package.exe" /S /NOPATH "/WATCH=$
   fail "the install with /ACCOUNT in the second prefix failed: $(cat "$scratch/acl-account.err")"
 in_acl_prefix "$wine" "$build/$package.exe" /S /NOPATH 2>/dev/null || fail "the upgrade with /ACCOUNT in the second prefix failed"
 in_acl_prefix "$wineserver" -k >/dev/null 2>&1 || true
+# A service installed by hand, without the installer, makes the folder with
+# the same list.
+rm -rf "$acl_prefix/drive_c/ProgramData/CorvaneConvert"
+in_acl_prefix env WINEDEBUG=-all,+server "$wine" "$windows_exe" service install --dest "$(winpath "$scratch/acl-out")" \
+  -- "$(winpath "$scratch/acl-watched")" >/dev/null 2>"$scratch/acl-hand.trace" ||
+  fail "service install by hand in the second prefix failed: $(grep -av '^[0-9a-f]*:' "$scratch/acl-hand.trace")"
+in_acl_prefix "$wineserver" -k >/dev/null 2>&1 || true
 ace() { printf '{type=ACCESS_ALLOWED,flags=3,mask=%s,sid=%s}' "$1" "$2"; }
 log_folder_sd() {  # the account's SID
   printf 'owner=S-1-5-32-544,group=<not present>,sacl={},dacl={%s,%s,%s,%s' "$(ace 1f01ff S-1-5-18)" \
@@ -549,6 +556,10 @@ made=$(grep -a 'create_file(.*create=2,' "$scratch/acl.trace" |
 control=$(sed -n 's/.*sd={control=\([0-9a-f]*\),.*/\1/p' <<<"$made" | head -1)
 [[ $made == *"$(log_folder_sd S-1-5-20)}}"* ]] && (( (16#${control:-0} & 0x1000) != 0 )) ||
   fail "the installer did not make the log's folder with its access list: ${made:-no such call}"
+made=$(grep -a 'create_file(.*create=2,' "$scratch/acl-hand.trace" |
+       grep -aF 'name=L"\\??\\C:\\ProgramData\\CorvaneConvert"' || true)
+[[ $made == *"$(log_folder_sd S-1-5-20)}}"* ]] ||
+  fail "service install did not make the log's folder with its access list: ${made:-no such call}"
 # Each upgrade gives the folder it finds the same owner and list (wine then
 # adds ProgramData's, where Windows keeps the list protected).
 given() { grep -ac "set_security_object( handle=[0-9a-f]*, security_info=80000005, sd={control=[0-9a-f]*,$(log_folder_sd "$1")" \

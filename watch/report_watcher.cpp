@@ -111,7 +111,7 @@ std::vector<RootState> ReportWatcher::Roots() const {
   std::vector<RootState> states;
   for (const Root& root : roots_) {
     const Root& looked = root.within ? roots_[*root.within] : root;
-    states.push_back({root.folder, looked.by_notice, looked.polled_because});
+    states.push_back({root.folder, looked.watch.ByNotice(), looked.watch.PolledBecause()});
   }
   return states;
 }
@@ -143,10 +143,10 @@ LookCounts ReportWatcher::Look() {
     Root& root = roots_[i];
     if (root.within) continue;
     const bool rescan = !root.looked || now_ >= root.next_rescan;
-    if (rescan || (!root.by_notice && now_ >= root.next_poll)) {
+    if (rescan || (!root.watch.ByNotice() && now_ >= root.next_poll)) {
       LookInFull(i, rescan, counts);
       if (!counts.stopped) full_looks.emplace_back(i, rescan);
-    } else if (root.by_notice) {
+    } else if (root.watch.ByNotice()) {
       LookWhereNoticed(i, counts);
     }
     GiveUpClaims();
@@ -170,8 +170,8 @@ milliseconds ReportWatcher::NextLook() const {
     if (root.within) continue;
     if (!root.looked) return now_;
     next = std::min(next, root.next_rescan);
-    if (!root.by_notice) next = std::min(next, root.next_poll);
-    if (root.by_notice && !root.noticed.empty()) return now_;
+    if (!root.watch.ByNotice()) next = std::min(next, root.next_poll);
+    if (root.watch.ByNotice() && !root.noticed.empty()) return now_;
   }
   for (const auto& [path, pending] : pending_) next = std::min(next, pending.due);
   return next;
@@ -261,11 +261,10 @@ void ReportWatcher::TakeNotices(LookCounts* counts) {
     if (notice.root >= roots_.size()) continue;
     Root& root = roots_[notice.root];
     if (notice.lost) {
-      root.watching = false;
       FallBack(notice.root, notice.reason, true);
       continue;
     }
-    if (!root.watching) continue;
+    if (!root.watch.Watching()) continue;
     const auto [it, added] = root.noticed.emplace(std::move(notice.path), notice.kind);
     if (!added && it->second != notice.kind) it->second = Notice::Kind::kUnknown;
   }
@@ -273,34 +272,30 @@ void ReportWatcher::TakeNotices(LookCounts* counts) {
 
 void ReportWatcher::StartNotices(std::size_t index) {
   Root& root = roots_[index];
-  root.rewatch = false;
-  root.counting = false;
   if (settings_.notices == NoticeUse::kLocalDisks && !notices_->OnLocalDisk(root.folder)) {
     // A share, or a kind that cannot be told: polled as wanted.
-    root.polled_because.clear();
+    root.watch.NotStarted({});
     return;
   }
-  const std::string problem = notices_->WatchRoot(index, root.folder);
-  if (!problem.empty()) {
-    root.polled_because = problem;
+  if (const std::string problem = notices_->WatchRoot(index, root.folder); !problem.empty()) {
+    root.watch.NotStarted(problem);
     return;
   }
-  root.watching = true;
-  if (!root.looked) root.by_notice = true;
+  root.watch.Started(!root.looked);
 }
 
-void ReportWatcher::FallBack(std::size_t index, const std::string& reason, bool rewatch) {
+void ReportWatcher::FallBack(std::size_t index, const std::string& reason, bool restart_at_next_look) {
   Root& root = roots_[index];
-  if (root.by_notice) {
-    notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) + " failed: " + reason +
-                     "; it is polled every " + SecondsText(settings_.interval) +
-                     " s until a rescan finds them complete\n");
-  }
-  root.by_notice = false;
-  root.polled_because = reason;
-  root.rewatch = rewatch;
-  root.complete = true;
+  if (root.watch.Watching()) notices_->EndRoot(index);
+  if (root.watch.Failed(reason, restart_at_next_look)) TellFallBack(root, reason);
+  root.evaluating = false;
   root.next_poll = now_;
+}
+
+void ReportWatcher::TellFallBack(const Root& root, const std::string& reason) {
+  notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) + " failed: " + reason +
+                   "; it is polled every " + SecondsText(settings_.interval) +
+                   " s until a rescan finds them complete\n");
 }
 
 void ReportWatcher::TellDistrust(std::size_t index) {
@@ -319,17 +314,17 @@ void ReportWatcher::TellDistrust(std::size_t index) {
 void ReportWatcher::LookInFull(std::size_t index, bool rescan, LookCounts& counts) {
   Root& root = roots_[index];
   if (rescan) ++counts.rescans;
-  if (root.wants_notices && !root.watching && (rescan || root.rewatch)) StartNotices(index);
+  if (root.wants_notices && root.watch.StartDue(rescan)) StartNotices(index);
   // What notices named so far is covered by this look; what they name while
   // it runs may be later than the look, and waits for the next.
   root.covered.clear();
   for (auto& [path, kind] : root.noticed) root.covered.insert(path);
   root.noticed.clear();
-  root.evaluating = root.watching && root.counting;
+  root.evaluating = root.watch.Counting();
   root.unannounced.clear();
   // A root watched by notice has no use for kept listings (left from when
   // it was polled).
-  if (rescan && root.by_notice) root.listings.Clear();
+  if (rescan && root.watch.ByNotice()) root.listings.Clear();
   if (!Walk(index, root.folder, rescan, counts)) {
     counts.stopped = true;
     root.evaluating = false;
@@ -347,12 +342,8 @@ void ReportWatcher::LookInFull(std::size_t index, bool rescan, LookCounts& count
     it = root.reports.erase(it);
   }
   root.looked = true;
-  if (unreadable_now_.count(root.folder) != 0) {
-    if (root.watching) notices_->EndRoot(index);
-    root.watching = false;
-    if (root.by_notice) FallBack(index, kRootUnreadable, false);
-  }
-  if (root.watching) root.counting = true;
+  if (unreadable_now_.count(root.folder) != 0 && root.watch.Watching()) FallBack(index, kRootUnreadable, false);
+  root.watch.LookEnded();
   // Counted from the end of the look: a look that takes longer than the
   // interval (a large tree under a slow file system) still leaves the
   // interval idle before the next.
@@ -380,23 +371,19 @@ void ReportWatcher::EndFullLooks(const std::vector<std::pair<std::size_t, bool>>
     root.unannounced.clear();
     root.covered.clear();
     if (untold) {
-      // Polled from now on, or still: the notices are complete once a whole
-      // period between two rescans passes without such a change.
-      if (root.by_notice) {
-        FallBack(index, kUntoldChange, false);
-      } else {
-        root.complete = false;
+      // Polled from now on, or still, its notices running: they are
+      // complete once a whole period between two rescans passes without
+      // such a change.
+      if (root.watch.UntoldChange(kUntoldChange)) {
+        TellFallBack(root, kUntoldChange);
+        root.next_poll = now_;
       }
       continue;
     }
-    if (!rescan) continue;
-    if (evaluated && root.watching && !root.by_notice && root.complete) {
-      root.by_notice = true;
-      root.polled_because.clear();
+    if (rescan && root.watch.RescanEnded(evaluated)) {
       notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) +
                        " are complete again; it is no longer polled\n");
     }
-    root.complete = true;
   }
 }
 
@@ -462,17 +449,13 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
   // where notices lead, and at the rescans of a root whose notices are on
   // trial; the rescan of a root whose notices serve, and the polls in a
   // trial, leave them be.
-  const bool add_watches = root.watching && (!root.counting || root.by_notice != rescan);
+  const bool add_watches = root.watch.Watching() && (!root.watch.Counting() || root.watch.ByNotice() != rescan);
   search.on_folder = [&](const std::string& path) {
-    if (!add_watches || !root.watching) return;
+    if (!add_watches || !root.watch.Watching()) return;
     const std::string problem = notices_->WatchFolder(index, path);
-    if (problem.empty()) return;
-    notices_->EndRoot(index);
-    root.watching = false;
-    root.evaluating = false;
-    FallBack(index, problem, false);
+    if (!problem.empty()) FallBack(index, problem, false);
   };
-  if (!root.by_notice && !settings_.once) {
+  if (!root.watch.ByNotice() && !settings_.once) {
     // A polled root keeps its listings: a rescan reads every folder anew
     // for the polls after it, and between rescans a poll trusts what has
     // not changed for long.
@@ -626,7 +609,7 @@ void ReportWatcher::Convert(const std::string& path, Entry& entry, LookCounts& c
 void ReportWatcher::HandleResult(ReportResult& result) {
   const std::size_t index = RootOf(result.path);
   Root& root = roots_[index];
-  result.watched = root.by_notice ? "by notice" : "polled";
+  result.watched = root.watch.ByNotice() ? "by notice" : "polled";
   const auto found = root.reports.find(KeyOf(root, result.path));
   if (found == root.reports.end()) return;
   if (data_conv::WroteDataFile(result.outcome)) {

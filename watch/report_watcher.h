@@ -43,6 +43,7 @@
 #include "pipeline/conversion_pipeline.h"
 #include "watch/listing_cache.h"
 #include "watch/notice_source.h"
+#include "watch/root_watch.h"
 #include "watch/watch_clock.h"
 #include "watch/watch_settings.h"
 #include "common/files/raw_file.h"
@@ -155,16 +156,11 @@ class ReportWatcher {
     std::string absolute;  // from the root, for data file names
     std::unordered_map<std::string, Entry, PathHash, std::equal_to<>> reports;  // by path below the root
     bool wants_notices = false;
-    bool by_notice = false;
-    bool watching = false;  // the notice source watches it
-    bool rewatch = false;   // its notices ended: start them again at the next full look
-    bool counting = false;  // watched through a whole full look: a change no notice told counts
-    bool complete = true;   // no change found that no notice told, since the last rescan
-    bool looked = false;    // it had its first full look
+    RootWatch watch;      // by notice or polled
+    bool looked = false;  // it had its first full look
     ListingCache listings;  // while polled
     std::chrono::milliseconds next_poll{0};
     std::chrono::milliseconds next_rescan{0};
-    std::string polled_because;
     std::map<std::string, Notice::Kind> noticed;  // paths notices named, not yet looked at
     std::set<std::string> covered;  // paths notices named that the full look under way covers
     bool evaluating = false;        // a full look notes the changes it finds in `unannounced`
@@ -193,7 +189,10 @@ class ReportWatcher {
   void Changed(std::size_t root, const std::string& path);
   bool Told(const Root& root, const std::string& path) const;
   void StartNotices(std::size_t root);
-  void FallBack(std::size_t root, const std::string& reason, bool rewatch);
+  // The root's notices failed: it is polled, with a line where it was by
+  // notice.
+  void FallBack(std::size_t root, const std::string& reason, bool restart_at_next_look);
+  void TellFallBack(const Root& root, const std::string& reason);
   void FolderUnreadable(const std::string& folder, const std::string& reason);
   static std::string_view KeyOf(const Root& root, const std::string& path);
 

@@ -542,18 +542,10 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
                            DataFileIsNewer(data_file, status.modified);
     if (converted && known_data_file_.empty()) known_data_file_ = data_file;
     Entry entry;
-    entry.size = status.size;
-    entry.modified = status.modified;
-    entry.regular = status.regular;
+    Note(entry, status);
     entry.look = look_;
-    entry.state = converted ? State::kSettled : State::kSettling;
     const auto added = root.reports.emplace(std::string(key), entry).first;
-    if (!converted) {
-      ++counts.waiting;
-      Pending& pending = PendingFor(index, added->first);
-      pending.due = now_ + settings_.settle;
-      pending.pause = milliseconds(0);
-    }
+    if (!converted) Settle(index, added->first, added->second, counts);
     if (root.looked) Changed(index, path);
     return true;
   }
@@ -562,14 +554,8 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
   entry.look = look_;
 
   if (status.size != entry.size || status.modified != entry.modified || status.regular != entry.regular) {
-    entry.size = status.size;
-    entry.modified = status.modified;
-    entry.regular = status.regular;
-    entry.state = State::kSettling;
-    Pending& pending = PendingFor(index, found->first);
-    pending.due = now_ + settings_.settle;
-    pending.pause = milliseconds(0);
-    ++counts.waiting;
+    Note(entry, status);
+    Settle(index, found->first, entry, counts);
     Changed(index, path);
     return true;
   }
@@ -592,6 +578,20 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
   if (pending != pending_.end()) pending->second.due = now_ + kLongestRetryPause;  // until its result
   Convert(path, entry, counts);
   return !stop_requested_();
+}
+
+void ReportWatcher::Note(Entry& entry, const common::raw_file::Attributes& status) {
+  entry.size = status.size;
+  entry.modified = status.modified;
+  entry.regular = status.regular;
+}
+
+void ReportWatcher::Settle(std::size_t index, std::string_view key, Entry& entry, LookCounts& counts) {
+  entry.state = State::kSettling;
+  Pending& pending = PendingFor(index, key);
+  pending.due = now_ + settings_.settle;
+  pending.pause = milliseconds(0);
+  ++counts.waiting;
 }
 
 void ReportWatcher::Convert(const std::string& path, Entry& entry, LookCounts& counts) {

@@ -176,6 +176,11 @@ class ReportWatcher {
   bool Walk(std::size_t root, const std::string& folder, bool rescan, LookCounts& counts);
   bool Visit(std::size_t root, const std::string& path, const common::raw_file::Attributes* listed,
              LookCounts& counts);
+  // What `status` shows of a report: its size, time and kind.
+  static void Note(Entry& entry, const common::raw_file::Attributes& status);
+  // The report at `key` settles from now on: it is converted once it stays
+  // unchanged for the settle time.
+  void Settle(std::size_t root, std::string_view key, Entry& entry, LookCounts& counts);
   void Convert(const std::string& path, Entry& entry, LookCounts& counts);
   void GiveUpClaims();
   void RestoreDestination(LookCounts& counts);

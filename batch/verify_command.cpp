@@ -8,7 +8,7 @@
 #include "batch/usage.h"
 #include "common/files/path_text.h"
 #include "common/files/raw_file.h"
-#include "common/json_text.h"
+#include "common/json_object.h"
 #include "common/messages.h"
 #include "verify/verify.h"
 
@@ -229,42 +229,6 @@ class Texts {
   const std::vector<std::string>& logs_;
 };
 
-// JSON: texts as the log writes them, with a "_hex" twin for bytes that
-// are not UTF-8.
-class JsonLine {
- public:
-  JsonLine() { line_ = "{"; }
-  JsonLine& Text(std::string_view key, std::string_view text) {
-    Key(key);
-    if (common::IsUtf8(text)) {
-      common::AppendJsonString(line_, text);
-      return *this;
-    }
-    common::AppendJsonString(line_, common::ValidUtf8(text));
-    Key(std::string(key) + "_hex");
-    line_ += '"';
-    common::AppendHex(line_, text);
-    line_ += '"';
-    return *this;
-  }
-  JsonLine& Raw(std::string_view key, std::string_view json) {
-    Key(key);
-    line_ += json;
-    return *this;
-  }
-  JsonLine& Number(std::string_view key, std::uint64_t n) { return Raw(key, std::to_string(n)); }
-  JsonLine& Bool(std::string_view key, bool value) { return Raw(key, value ? "true" : "false"); }
-  std::string Done() { return line_ + "}"; }
-
- private:
-  void Key(std::string_view key) {
-    if (line_.size() > 1) line_ += ',';
-    common::AppendJsonString(line_, key);
-    line_ += ':';
-  }
-  std::string line_;
-};
-
 std::string_view KindWord(FindingKind kind) {
   switch (kind) {
     case FindingKind::kLogUnreadable: return "log unreadable";
@@ -306,29 +270,29 @@ std::string_view AfterWord(AfterCut after) {
   return "?";
 }
 
-std::string PlaceJson(const Texts& texts, const Place& at) {
-  JsonLine place;
+common::JsonObject PlaceJson(const Texts& texts, const Place& at) {
+  common::JsonObject place;
   place.Text("log", texts.Log(at.log));
   if (at.line > 0) place.Number("line", at.line);
-  return place.Done();
+  return place;
 }
 
 std::string FindingJson(const Texts& texts, const Finding& f) {
   const auto [caption, text] = texts.Of(f);
-  JsonLine line;
+  common::JsonObject line;
   line.Text("finding", KindWord(f.kind)).Bool("fails", verify::Fails(f.kind)).Text("message", text);
   const bool about_file = f.kind == FindingKind::kUnaccounted ||
                           ((f.kind == FindingKind::kUnreadable) && f.at.line == 0);
   const bool about_head = f.kind == FindingKind::kHeadNotFound;
-  if (!about_file && !about_head) line.Raw("at", PlaceJson(texts, f.at));
+  if (!about_file && !about_head) line.Object("at", PlaceJson(texts, f.at));
   switch (f.kind) {
     case FindingKind::kNamesEarlier:
-    case FindingKind::kNamesLater: line.Raw("names", PlaceJson(texts, f.other)); [[fallthrough]];
+    case FindingKind::kNamesLater: line.Object("names", PlaceJson(texts, f.other)); [[fallthrough]];
     case FindingKind::kNamesUnknown:
-    case FindingKind::kNewChain: line.Raw("before", PlaceJson(texts, f.before)); break;
-    case FindingKind::kUnchained: line.Raw("to", PlaceJson(texts, f.other)).Number("count", f.count); break;
-    case FindingKind::kOwnChain: line.Raw("after", PlaceJson(texts, f.other)); break;
-    case FindingKind::kNotALog: line.Raw("line", PlaceJson(texts, f.other)); break;
+    case FindingKind::kNewChain: line.Object("before", PlaceJson(texts, f.before)); break;
+    case FindingKind::kUnchained: line.Object("to", PlaceJson(texts, f.other)).Number("count", f.count); break;
+    case FindingKind::kOwnChain: line.Object("after", PlaceJson(texts, f.other)); break;
+    case FindingKind::kNotALog: line.Object("line", PlaceJson(texts, f.other)); break;
     case FindingKind::kCutShort: line.Text("after", AfterWord(f.after)); break;
     default: break;
   }
@@ -344,7 +308,7 @@ std::string FindingJson(const Texts& texts, const Finding& f) {
 }
 
 std::string SummaryJson(const Texts& texts, const Summary& s, std::size_t logs) {
-  JsonLine summary;
+  common::JsonObject summary;
   summary.Number("logs", logs).Number("lines", s.lines).Text("chain", s.lines == 0 ? "none" : s.chain_intact ? "intact" : "broken");
   summary.Number("unchained", s.unchained).Number("cut_short", s.cut_short).Number("not_of_the_log", s.not_log_lines);
   summary.Number("verified", s.verified).Number("changed", s.changed).Number("missing", s.missing);
@@ -352,23 +316,23 @@ std::string SummaryJson(const Texts& texts, const Summary& s, std::size_t logs) 
   if (s.unaccounted) {
     summary.Number("unaccounted", *s.unaccounted);
   } else {
-    summary.Raw("unaccounted", "null");
+    summary.Null("unaccounted");
   }
   if (s.reports_verified) {
-    JsonLine reports;
+    common::JsonObject reports;
     reports.Number("verified", *s.reports_verified).Number("changed", s.reports_changed);
     reports.Number("missing", s.reports_missing).Number("unreadable", s.reports_unreadable);
-    summary.Raw("reports", reports.Done());
+    summary.Object("reports", reports);
   } else {
-    summary.Raw("reports", "null");
+    summary.Null("reports");
   }
   if (s.head) {
-    summary.Text("head", Texts::Hex(s.head)).Raw("head_at", PlaceJson(texts, s.head_at));
+    summary.Text("head", Texts::Hex(s.head)).Object("head_at", PlaceJson(texts, s.head_at));
   } else {
-    summary.Raw("head", "null").Raw("head_at", "null");
+    summary.Null("head").Null("head_at");
   }
   summary.Bool("verified_all", !s.failed);
-  return JsonLine().Raw("summary", summary.Done()).Done();
+  return common::JsonObject().Object("summary", summary).Done();
 }
 
 std::optional<verify::Digest> HeadFrom(const std::string& text) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/json_text.h"
+#include "common/json_object.h"
 #include "common/sha256.h"
 #include "common/system_identity.h"
 
@@ -16,68 +16,6 @@ namespace {
 
 constexpr int kTimeDigits = 3;   // the line's time, to the millisecond
 constexpr int kMtimeDigits = 9;  // a file's time, to the nanosecond
-
-// "key":
-void AppendKey(std::string& out, std::string_view key) {
-  out += '"';
-  out += key;
-  out += "\":";
-}
-
-// "key":"text", and "key_hex":"..." after it when the text is not UTF-8.
-void AppendText(std::string& out, std::string_view key, std::string_view text) {
-  AppendKey(out, key);
-  if (common::IsUtf8(text)) {
-    common::AppendJsonString(out, text);
-    return;
-  }
-  common::AppendJsonString(out, common::ValidUtf8(text));
-  out += ",\"";
-  out += key;
-  out += "_hex\":\"";
-  common::AppendHex(out, text);
-  out += '"';
-}
-
-// "key":"text" for a text that is ASCII (times, words, hex digits) and so
-// needs no "_hex"; valid JSON whatever it holds.
-void AppendPlain(std::string& out, std::string_view key, std::string_view text) {
-  AppendKey(out, key);
-  common::AppendJsonString(out, common::ValidUtf8(text));
-}
-
-void AppendNull(std::string& out, std::string_view key) {
-  AppendKey(out, key);
-  out += "null";
-}
-
-// "notices":[...], and "notices_hex":[...] when one of them is not UTF-8.
-void AppendNotices(std::string& out, const std::vector<std::string>& notices) {
-  std::vector<bool> utf8(notices.size());
-  for (std::size_t i = 0; i < notices.size(); ++i) utf8[i] = common::IsUtf8(notices[i]);
-  AppendKey(out, "notices");
-  out += '[';
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    if (i > 0) out += ',';
-    common::AppendJsonString(out, utf8[i] ? notices[i] : common::ValidUtf8(notices[i]));
-  }
-  out += ']';
-  if (std::find(utf8.begin(), utf8.end(), false) == utf8.end()) return;
-  out += ',';
-  AppendKey(out, "notices_hex");
-  out += '[';
-  for (std::size_t i = 0; i < notices.size(); ++i) {
-    if (i > 0) out += ',';
-    if (utf8[i]) {
-      out += "null";
-    } else {
-      out += '"';
-      common::AppendHex(out, notices[i]);
-      out += '"';
-    }
-  }
-  out += ']';
-}
 
 }  // namespace
 
@@ -96,64 +34,29 @@ ConversionLogSource ThisProgram() { return {common::HostName(), common::AccountN
 
 std::string ConversionLogLine(const ConversionLogEntry& entry, const ConversionLogSource& source, std::int64_t time,
                               std::optional<std::string_view> prev) {
-  std::string line = "{";
-  AppendPlain(line, "time", common::Rfc3339Utc(time, kTimeDigits));
-  line += ',';
-  AppendText(line, "host", source.host);
-  line += ',';
-  AppendText(line, "account", source.account);
-  line += ',';
-  AppendText(line, "version", source.version);
-
-  line += ",\"report\":{";
-  AppendText(line, "path", entry.report_path);
-  line += ',';
-  if (entry.report_size) {
-    AppendKey(line, "size");
-    line += std::to_string(*entry.report_size);
-  } else {
-    AppendNull(line, "size");
-  }
-  line += ',';
+  common::JsonObject line;
+  line.Plain("time", common::Rfc3339Utc(time, kTimeDigits))
+      .Text("host", source.host)
+      .Text("account", source.account)
+      .Text("version", source.version);
+  common::JsonObject report;
+  report.Text("path", entry.report_path).Number("size", entry.report_size);
   if (entry.report_mtime) {
-    AppendPlain(line, "mtime", common::Rfc3339Utc(*entry.report_mtime, kMtimeDigits));
+    report.Plain("mtime", common::Rfc3339Utc(*entry.report_mtime, kMtimeDigits));
   } else {
-    AppendNull(line, "mtime");
+    report.Null("mtime");
   }
-  line += ',';
-  if (entry.report_sha256) {
-    AppendPlain(line, "sha256", *entry.report_sha256);
-  } else {
-    AppendNull(line, "sha256");
-  }
-  line += "},";
-
+  report.Plain("sha256", entry.report_sha256);
+  line.Object("report", report);
   if (entry.data_file) {
-    line += "\"data_file\":{";
-    AppendText(line, "path", entry.data_file->path);
-    line += ',';
-    AppendPlain(line, "sha256", entry.data_file->sha256);
-    line += "},";
+    line.Object("data_file", common::JsonObject().Text("path", entry.data_file->path).Plain("sha256", entry.data_file->sha256));
   } else {
-    AppendNull(line, "data_file");
-    line += ',';
+    line.Null("data_file");
   }
-
-  AppendPlain(line, "outcome", OutcomeWord(entry.outcome));
-  line += ',';
-  if (!entry.watched.empty()) {
-    AppendPlain(line, "watched", entry.watched);
-    line += ',';
-  }
-  AppendNotices(line, entry.notices);
-  line += ',';
-  if (prev) {
-    AppendPlain(line, "prev", *prev);
-  } else {
-    AppendNull(line, "prev");
-  }
-  line += "}\n";
-  return line;
+  line.Plain("outcome", OutcomeWord(entry.outcome));
+  if (!entry.watched.empty()) line.Plain("watched", entry.watched);
+  line.Texts("notices", entry.notices).Plain("prev", prev);
+  return line.Done() + '\n';
 }
 
 std::string LogNoticeText(std::string_view path, std::string_view reason) {

@@ -1,4 +1,5 @@
 #include "common/json_text.h"
+#include "common/json_object.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,25 @@ TEST(JsonText, TellsUtf8FromOtherBytes) {
   std::string hex;
   common::AppendHex(hex, "\x00\x7f\xfc"s);
   EXPECT_EQ(hex, "007ffc");
+}
+
+// An object written member by member has each comma where it belongs,
+// however many members are left out, and keeps bytes that are not UTF-8.
+TEST(JsonObject, PutsCommasAndHexTwinsWhereTheyBelong) {
+  EXPECT_EQ(common::JsonObject().Done(), "{}");
+  common::JsonObject inner;
+  inner.Text("path", "/d/M\xfc.D").Number("size", std::optional<long long>()).Plain("sha256", std::nullopt);
+  common::JsonObject outer;
+  outer.Plain("t", "x\"y")
+      .Object("in", inner)
+      .Number("n", std::uint64_t{18446744073709551615u})
+      .Bool("ok", false)
+      .Texts("notices", {"a", "b\xff"})
+      .Texts("none", {});
+  EXPECT_EQ(outer.Done(),
+            "{\"t\":\"x\\\"y\",\"in\":{\"path\":\"/d/M\xef\xbf\xbd.D\",\"path_hex\":\"2f642f4dfc2e44\",\"size\":null,"
+            "\"sha256\":null},\"n\":18446744073709551615,\"ok\":false,\"notices\":[\"a\",\"b\xef\xbf\xbd\"],"
+            "\"notices_hex\":[null,\"62ff\"],\"none\":[]}");
 }
 
 }  // namespace

@@ -49,4 +49,8 @@ class QtProgram {
 inline std::string SamplePath(const std::string& name) { return name; }
 inline std::string SampleFolder(const std::string& name) { return name; }
 
+// The window tests' program and backend in this build (window_program.h).
+using WindowProgram = QtProgram;
+using WindowBackend = qt_test::AnsweringBackend;
+
 }  // namespace test_support

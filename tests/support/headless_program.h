@@ -49,4 +49,15 @@ class HeadlessProgram {
   platform::forms::TApplication application{ui, "CorvaneConvert"};
 };
 
+// The window tests' program and backend where no windowing backend is
+// named (window_program.h). The tests' sample paths ("/out",
+// "/runs/A.D/epatemp.txt") are taken as written; on the Win32 backend they
+// are Windows paths under a scratch folder, since the real dialogs take no
+// other, and SampleFolder also makes the folder, as the folder picker takes
+// only an existing one.
+using WindowProgram = HeadlessProgram;
+using WindowBackend = platform::HeadlessBackend;
+inline std::string SamplePath(const std::string& name) { return name; }
+inline std::string SampleFolder(const std::string& name) { return name; }
+
 }  // namespace test_support

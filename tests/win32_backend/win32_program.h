@@ -49,4 +49,8 @@ class Win32Program {
 std::string SamplePath(const std::string& name);
 std::string SampleFolder(const std::string& name);
 
+// The window tests' program and backend in this build (window_program.h).
+using WindowProgram = Win32Program;
+using WindowBackend = win32_test::AnsweringBackend;
+
 }  // namespace test_support

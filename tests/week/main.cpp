@@ -2,7 +2,8 @@
 // minutes and judged against `data` over the tree it leaves.
 //
 //   corvane-week --program CORVANE-CONVERT [--seed N] [--seconds N] [--poll]
-//                [--patience N] [--work DIR] [--small-fs DIR] [--keep] [--plan]
+//                [--archive N] [--patience N] [--work DIR] [--small-fs DIR]
+//                [--keep] [--plan]
 //
 // The events follow from the seed alone (printed at the start, with the
 // command that runs the same week again); the timing of course varies.
@@ -25,8 +26,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-week --program CORVANE-CONVERT [--seed N] [--seconds N] [--poll] [--patience N]\n"
-    "                    [--work DIR] [--small-fs DIR] [--keep] [--plan]\n";
+    "usage: corvane-week --program CORVANE-CONVERT [--seed N] [--seconds N] [--poll] [--archive N]\n"
+    "                    [--patience N] [--work DIR] [--small-fs DIR] [--keep] [--plan]\n";
 
 // The arguments as UTF-8, on Windows too.
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   settings.seed = std::random_device()() % 1000000000u;
   std::uint64_t seconds = 60;
   std::uint64_t patience = 1;
+  std::uint64_t archive = 0;
 #ifdef _WIN32
   patience = 2;
 #endif
@@ -85,24 +87,27 @@ int main(int argc, char** argv) {
       settings.small_fs = week::files::PathOf(args[++i]);
     } else if (!(arg == "--seed" && has_value && Number(args[++i], settings.seed)) &&
                !(arg == "--seconds" && has_value && Number(args[++i], seconds)) &&
-               !(arg == "--patience" && has_value && Number(args[++i], patience))) {
+               !(arg == "--patience" && has_value && Number(args[++i], patience)) &&
+               !(arg == "--archive" && has_value && Number(args[++i], archive))) {
       std::cerr << "corvane-week: " << arg << "?\n" << kUsage;
       return 2;
     }
   }
-  if ((program.empty() && !plan_only) || seconds == 0 || seconds > 86400 || patience == 0 || patience > 100) {
+  if ((program.empty() && !plan_only) || seconds == 0 || seconds > 86400 || patience == 0 || patience > 100 ||
+      archive > 20000) {
     std::cerr << kUsage;
     return 2;
   }
   settings.program = week::files::PathOf(program);
   settings.length_ms = static_cast<long long>(seconds) * 1000;
   settings.patience = static_cast<int>(patience);
+  settings.archive = static_cast<int>(archive);
   settings.replay = "corvane-week --program " + program + " --seed " + std::to_string(settings.seed) + " --seconds " +
                     std::to_string(seconds) + (settings.polled ? " --poll" : "") + " --patience " +
-                    std::to_string(patience) +
+                    std::to_string(patience) + (archive > 0 ? " --archive " + std::to_string(archive) : "") +
                     (settings.small_fs.empty() ? "" : " --small-fs " + week::files::TextOf(settings.small_fs));
   if (plan_only) {
-    week::Planner planner({settings.seed, settings.length_ms, settings.settle_ms});
+    week::Planner planner({settings.seed, settings.length_ms, settings.settle_ms, settings.archive});
     std::cout << "jobs " << planner.Jobs() << "\n";
     while (const auto step = planner.Next()) std::cout << week::Describe(*step) << "\n";
     return 0;

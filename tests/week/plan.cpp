@@ -14,6 +14,8 @@ namespace {
 // is over by then.
 constexpr long long kQuietMs = 5000;
 constexpr int kFirstSequences = 4;
+// The old sequences of an archive, first in path order.
+constexpr const char* kArchive = "Archiv ";
 
 std::string Base(const std::string& path) {
   const auto at = path.rfind('/');
@@ -30,6 +32,8 @@ std::string Join(const std::string& folder, const std::string& name) {
   if (name.empty()) return folder;
   return folder + "/" + name;
 }
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
 bool Within(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
@@ -103,12 +107,16 @@ Planner::Planner(const PlanSettings& settings) : settings_(settings), random_(se
 std::optional<Step> Planner::Next() {
   if (done_) return std::nullopt;
   int gap = 0;
-  if (number_ > kFirstSequences) {
+  if (number_ > kFirstSequences + (settings_.archive > 0 ? 1 : 0)) {
     const std::size_t kind = random_.Below(100);
     gap = kind < 75 ? random_.Between(30, 300) : kind < 95 ? random_.Between(300, 1200) : random_.Between(1200, 3000);
   }
   now_ += gap;
-  Step step = number_ < kFirstSequences ? NewSequence() : number_ == kFirstSequences ? Start() : Draw();
+  const int first = kFirstSequences + (settings_.archive > 0 ? 1 : 0);
+  Step step = number_ == 0 && settings_.archive > 0 ? NewSequence(settings_.archive)
+              : number_ < first                    ? NewSequence()
+              : number_ == first                   ? Start()
+                                                   : Draw();
   step.number = ++number_;
   step.gap_ms = gap;
   step.at_ms = now_;
@@ -259,10 +267,17 @@ Step Planner::Start() {
 
 std::vector<std::string> Planner::Holders(const std::string& name, const std::string& except) const {
   std::vector<std::string> holders;
-  for (const auto& [report, bytes] : reports_) {
-    if (report != except && DataNameOf(report) == name) holders.push_back(report);
+  const auto found = holders_.find(name);
+  if (found == holders_.end()) return holders;
+  for (const std::string& report : found->second) {
+    if (report != except) holders.push_back(report);
   }
   return holders;
+}
+
+void Planner::Put(const std::string& report, const std::string& bytes) {
+  reports_[report] = bytes;
+  holders_[DataNameOf(report)].insert(report);
 }
 
 bool Planner::MayWrite(const std::string& report) const {
@@ -285,7 +300,12 @@ bool Planner::Locked(const std::string& path) const {
 void Planner::Leave(const std::string& report) {
   const std::string name = DataNameOf(report);
   reports_.erase(report);
-  if (Holders(name).empty()) left_at_[name] = now_;
+  std::set<std::string>& holders = holders_[name];
+  holders.erase(report);
+  if (holders.empty()) {
+    holders_.erase(name);
+    left_at_[name] = now_;
+  }
 }
 
 std::string Planner::NewSequenceName() {
@@ -298,23 +318,26 @@ std::string Planner::NewFolderName() {
   return Numbered(kind < 2 ? "Öl-%05d.D" : kind == 2 ? "試料%05d.D" : "A%05d.D", next_id_++);
 }
 
-std::string Planner::ReportBytes() {
+std::string Planner::ReportBytes(int most_rows) {
   const std::size_t kind = random_.Below(100);
   const ReportKind report = kind < 80   ? ReportKind::kValid
                             : kind < 88 ? ReportKind::kNotValid
                             : kind < 95 ? ReportKind::kEndedEarly
                                         : ReportKind::kTooLong;
   ++version_;
-  return ReportText(report, version_ % 97, version_, random_.Between(3, 60));
+  return ReportText(report, version_ % 97, version_, random_.Between(3, most_rows));
 }
 
 Step Planner::WriteSomewhere() {
   if (!reports_.empty() && !random_.Chance(0.45)) {
-    std::vector<std::string> candidates;
+    // Mostly the sequences of this week, now and then an old one's.
+    std::vector<std::string> recent;
+    std::vector<std::string> old;
     for (const auto& [report, bytes] : reports_) {
-      if (MayWrite(report)) candidates.push_back(report);
+      if (MayWrite(report)) (StartsWith(report, kArchive) ? old : recent).push_back(report);
     }
-    if (!candidates.empty()) return Write(random_.Pick(candidates), false);
+    if (!recent.empty() && (old.empty() || random_.Chance(0.8))) return Write(random_.Pick(recent), false);
+    if (!old.empty()) return Write(random_.Pick(old), false);
   }
   return Write("", true);
 }
@@ -370,7 +393,7 @@ Step Planner::Write(const std::string& existing, bool fresh) {
       step.pieces.push_back(piece);
     }
   }
-  reports_[report] = step.bytes;
+  Put(report, step.bytes);
   folders_[Parent(report)] = Base(report);
   sequences_.insert(report.substr(0, report.find('/')));
   if (remake_due_) ++writes_while_gone_;
@@ -476,15 +499,16 @@ std::optional<Step> Planner::MoveIn() {
   step.outside = outside;
   step.path = target;
   for (const auto& [inside, name] : stashed.folders) folders_[Join(target, inside)] = name;
-  for (const auto& [inside, bytes] : stashed.reports) reports_[Join(target, inside)] = bytes;
+  for (const auto& [inside, bytes] : stashed.reports) Put(Join(target, inside), bytes);
   sequences_.insert(target.substr(0, target.find('/')));
   if (remake_due_) writes_while_gone_ += static_cast<int>(stashed.reports.size());
   return step;
 }
 
-Step Planner::NewSequence() {
-  const std::string sequence = NewSequenceName();
-  const int count = random_.Between(3, 8);
+Step Planner::NewSequence(int archive) {
+  const std::string sequence = archive > 0 ? Numbered((std::string(kArchive) + "%04d").c_str(), next_id_++)
+                                           : NewSequenceName();
+  const int count = archive > 0 ? archive : random_.Between(3, 8);
   Step step = Simple(StepKind::kNewSequence, 2 + 3 * count);
   step.path = sequence;
   step.outside = Join(Numbered("N%04d", ++stashes_), sequence);
@@ -507,10 +531,10 @@ Step Planner::NewSequence() {
       if (!taken.empty()) folder = random_.Pick(taken) + ".D";
     }
     names.insert(folder.substr(0, folder.rfind('.')));
-    step.reports.emplace_back(Join(folder, file), ReportBytes());
+    step.reports.emplace_back(Join(folder, file), ReportBytes(archive > 0 ? 8 : 60));
   }
   for (const auto& [inside, bytes] : step.reports) {
-    reports_[Join(sequence, inside)] = bytes;
+    Put(Join(sequence, inside), bytes);
     folders_[Join(sequence, Parent(inside))] = Base(inside);
   }
   sequences_.insert(sequence);

@@ -93,6 +93,11 @@ struct PlanSettings {
   std::uint64_t seed = 1;
   long long length_ms = 60000;  // the plan's own time, the waits for the watcher not counted
   int settle_ms = 1000;
+  // Reports of an old sequence that the tree holds from the start, first in
+  // path order: a start then converts enough reports for data files written
+  // early in it to be on disk before the reports later in path order are
+  // looked at.
+  int archive = 0;
 };
 
 class Planner {
@@ -119,7 +124,8 @@ class Planner {
   std::optional<Step> Delete();
   std::optional<Step> MoveOut(bool sequence);
   std::optional<Step> MoveIn();
-  Step NewSequence();
+  // A sequence of a few reports, or an archive's of `archive` reports.
+  Step NewSequence(int archive = 0);
   Step Stop(bool last);
   Step Start();
   Step Simple(StepKind kind, int budget);
@@ -133,7 +139,8 @@ class Planner {
   bool NamesFree(const std::map<std::string, std::string>& reports, const std::string& target) const;
   std::string NewSequenceName();
   std::string NewFolderName();
-  std::string ReportBytes();
+  std::string ReportBytes(int most_rows = 60);
+  void Put(const std::string& report, const std::string& bytes);
   void Leave(const std::string& report);
 
   const PlanSettings settings_;
@@ -144,6 +151,7 @@ class Planner {
   bool done_ = false;
 
   std::map<std::string, std::string> reports_;  // in the tree: path -> bytes
+  std::map<std::string, std::set<std::string>> holders_;  // data file name -> the reports in the tree writing it
   std::map<std::string, std::string> folders_;  // data folders in the tree -> their report's file name
   std::set<std::string> sequences_;
   std::map<std::string, Stashed> away_;         // by its path outside the tree

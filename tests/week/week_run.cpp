@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -143,7 +144,7 @@ class Week {
  public:
   explicit Week(const RunSettings& settings)
       : settings_(settings),
-        planner_(PlanSettings{settings.seed, settings.length_ms, settings.settle_ms}),
+        planner_(PlanSettings{settings.seed, settings.length_ms, settings.settle_ms, settings.archive}),
         log_reader_({}) {}
 
   int Run();
@@ -228,6 +229,7 @@ class Week {
 
   std::map<std::string, std::vector<Version>> versions_;  // by tree-relative report path
   std::map<std::string, std::string> present_;            // reports in the tree -> their SHA-256
+  std::map<std::string, std::set<std::string>> holders_;  // data file name -> the reports in the tree writing it
   std::set<std::string> names_ever_;                      // data file names any report ever had
   std::map<std::string, std::vector<long long>> moved_at_;
   std::vector<long long> dest_events_;
@@ -249,7 +251,7 @@ std::string Week::Prepare() {
   work_ = settings_.work;
   if (work_.empty()) {
     work_ = fs::temp_directory_path(error) /
-            files::PathOf("corvane-week-" + std::to_string(settings_.seed) + "-" + std::to_string(Now() % 100000));
+            files::PathOf("corvane-week-" + std::to_string(settings_.seed) + "-" + std::to_string(std::random_device()() % 1000000));
     if (error) return "no temporary folder: " + error.message();
   }
   work_ = fs::absolute(work_, error);
@@ -714,6 +716,7 @@ void Week::NoteVersion(const std::string& rel, const std::string& bytes, long lo
   if (!versions.empty() && versions.back().end == kNever) versions.back().end = after;
   versions.push_back({common::Sha256Hex(bytes), before, kNever});
   present_[rel] = versions.back().sha256;
+  holders_[DataNameOf(rel)].insert(rel);
   names_ever_.insert(DataNameOf(rel));
 }
 
@@ -721,6 +724,10 @@ void Week::NoteGone(const std::string& rel) {
   std::vector<Version>& versions = versions_[rel];
   if (!versions.empty() && versions.back().end == kNever) versions.back().end = Now();
   present_.erase(rel);
+  const auto holders = holders_.find(DataNameOf(rel));
+  if (holders == holders_.end()) return;
+  holders->second.erase(rel);
+  if (holders->second.empty()) holders_.erase(holders);
 }
 
 std::vector<std::string> Week::PresentWithin(const std::string& folder) const {
@@ -739,11 +746,9 @@ bool Week::PresentAround(const std::string& rel, long long from, long long to) c
 }
 
 std::optional<std::string> Week::PathLast(const std::string& name) const {
-  std::optional<std::string> last;
-  for (const auto& [rel, sha] : present_) {
-    if (DataNameOf(rel) == name) last = rel;  // the map is in byte order
-  }
-  return last;
+  const auto holders = holders_.find(name);
+  if (holders == holders_.end()) return std::nullopt;
+  return *holders->second.rbegin();  // byte order, as the walk's
 }
 
 // -- The log -------------------------------------------------------------------
@@ -805,7 +810,7 @@ Expected Week::RunData() {
     if (line.problem.empty()) expected.lines[NameOfLine(line)] = line;
   }
   std::set<std::string> names;
-  for (const auto& [rel, sha] : present_) names.insert(DataNameOf(rel));
+  for (const auto& [name, holders] : holders_) names.insert(name);
   std::set<std::string> written;
   for (const auto& [name, bytes] : expected.files) written.insert(name);
   if (names != written) {
@@ -1005,10 +1010,12 @@ void Week::CheckGoneWindows() {
   // One line for a destination that went away, whatever was in flight;
   // lines printed late for it still count.
   const long long late = Patient(2000 + settings_.settle_ms);
-  for (GoneWindow& window : gone_) {
+  for (std::size_t i = 0; i < gone_.size(); ++i) {
+    GoneWindow& window = gone_[i];
     if (window.checked) continue;
     window.checked = true;
-    const long long to = window.to == kNever ? Now() : window.to + late;
+    long long to = window.to == kNever ? Now() : window.to + late;
+    if (i + 1 < gone_.size()) to = std::min(to, gone_[i + 1].from);
     std::size_t told = 0;
     std::string first;
     for (const ErrLine& line : err_lines_) {
@@ -1054,12 +1061,8 @@ void Week::CheckNoTemporaryFiles(const fs::path& folder) {
 
 void Week::Heal() {
   PollLog();
-  std::set<std::string> names;
-  for (const auto& [rel, sha] : present_) names.insert(DataNameOf(rel));
-  for (const std::string& name : names) {
-    if (const std::optional<std::string> rel = PathLast(name)) {
-      HealOne(*rel, "stopped in flight: its data file is newer but was written from other bytes");
-    }
+  for (const auto& [name, holders] : holders_) {
+    HealOne(*holders.rbegin(), "stopped in flight: its data file is newer but was written from other bytes");
   }
 }
 

@@ -16,6 +16,7 @@ struct RunSettings {
   int settle_ms = 1000;
   int interval_ms = 300;
   int rescan_s = 20;
+  int archive = 0;  // reports of an old sequence in the tree from the start
   // How many times longer to wait for the watcher than a plain build on a
   // quiet machine needs (a sanitizer build, wine).
   int patience = 1;

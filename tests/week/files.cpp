@@ -104,17 +104,16 @@ std::optional<fs::file_time_type> ModifiedTime(const fs::path& path) {
 
 std::string Fill(const fs::path& filler, std::uintmax_t keep_free) {
   constexpr std::uintmax_t kMost = std::uintmax_t{1} << 30;  // a file system this large is not the small one
-  const std::string chunk(1 << 20, '\0');
   Writer writer;
   if (std::string problem = writer.Open(filler); !problem.empty()) return problem;
+  // In ever smaller pieces, to the last block.
   std::uintmax_t written = 0;
-  while (written < kMost && writer.Write(chunk).empty()) written += chunk.size();
-  writer.Close();
+  for (std::size_t piece = 1 << 20; piece >= 512 && written < kMost; piece /= 8) {
+    const std::string chunk(piece, '\0');
+    while (written < kMost && writer.Write(chunk).empty()) written += chunk.size();
+  }
   if (written >= kMost) return "the file system of " + TextOf(filler) + " did not fill";
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(filler, error);
-  if (!error) fs::resize_file(filler, size > keep_free ? size - keep_free : 0, error);
-  return error ? Problem("cannot resize", filler, error) : std::string();
+  return keep_free == 0 ? std::string() : writer.Truncate(written > keep_free ? written - keep_free : 0);
 }
 
 }  // namespace week::files

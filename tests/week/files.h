@@ -33,6 +33,8 @@ class Writer {
 
   std::string Open(const fs::path& path);
   std::string Write(std::string_view bytes);
+  // Cuts the file to `size` bytes.
+  std::string Truncate(std::uintmax_t size);
   void Close();
 
  private:

@@ -24,6 +24,11 @@ std::string Writer::Write(std::string_view bytes) {
   return {};
 }
 
+std::string Writer::Truncate(std::uintmax_t size) {
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? std::string()
+                                                         : std::string("cannot cut a file: ") + std::strerror(errno);
+}
+
 void Writer::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -59,6 +59,16 @@ std::string Writer::Write(std::string_view bytes) {
   return {};
 }
 
+std::string Writer::Truncate(std::uintmax_t size) {
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(static_cast<HANDLE>(handle_), end, nullptr, FILE_BEGIN) &&
+      SetEndOfFile(static_cast<HANDLE>(handle_))) {
+    return {};
+  }
+  return "cannot cut a file: " + ErrorText(GetLastError());
+}
+
 void Writer::Close() {
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tests/week/report_texts.h"
+#include "tests/week/text.h"
 
 namespace week {
 
@@ -31,12 +32,6 @@ std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (name.empty()) return folder;
   return folder + "/" + name;
-}
-
-bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
-
-bool Within(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 std::string Numbered(const char* format, int number) {
@@ -178,7 +173,7 @@ Step Planner::Draw() {
       {kStartIt, running_ ? 0 : 3},
       {kRotate, running_ ? 1 : 0.5},
       {kSecond, running_ && dest_present_ ? 0.4 : 0},
-      {kHoldIt, held_.empty() && size > 0 ? 1.2 : 0},
+      {kHoldIt, held_.empty() && size > 0 ? 1.5 : 0},
   };
   double total = 0;
   for (const auto& [option, weight] : options) total += weight;
@@ -221,9 +216,10 @@ Step Planner::Draw() {
     case kRotate: return Simple(StepKind::kRotateLog, 2);
     case kSecond: return Simple(StepKind::kSecondWatcher, 2);
     case kHoldIt: {
+      // Mostly the report written last, so that the watcher meets it held.
       std::vector<std::string> candidates;
       for (const auto& [report, bytes] : reports_) candidates.push_back(report);
-      held_ = random_.Pick(candidates);
+      held_ = reports_.count(last_written_) != 0 && random_.Chance(0.7) ? last_written_ : random_.Pick(candidates);
       release_at_ = now_ + random_.Between(1000, 4000);
       Step hold = Simple(StepKind::kHold, 3);
       hold.path = held_;
@@ -394,6 +390,7 @@ Step Planner::Write(const std::string& existing, bool fresh) {
     }
   }
   Put(report, step.bytes);
+  last_written_ = report;
   folders_[Parent(report)] = Base(report);
   sequences_.insert(report.substr(0, report.find('/')));
   if (remake_due_) ++writes_while_gone_;

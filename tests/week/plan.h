@@ -167,6 +167,7 @@ class Planner {
   long long freed_at_ = -1000000;
   long long remade_at_ = -1000000;
   std::string held_;
+  std::string last_written_;
   long long release_at_ = 0;
   bool remake_due_ = false;  // the destination is gone while the watcher runs
   long long remake_at_ = 0;

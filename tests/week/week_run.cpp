@@ -30,6 +30,7 @@
 #include "tests/week/files.h"
 #include "tests/week/log_lines.h"
 #include "tests/week/plan.h"
+#include "tests/week/text.h"
 
 namespace week {
 
@@ -59,16 +60,6 @@ std::string SecondsText(int ms) {
     while (text.back() == '0') text.pop_back();
   }
   return text;
-}
-
-bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool Within(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() && StartsWith(path, folder) && path[folder.size()] == '/';
 }
 
 // The program's hidden temporary files: ".cc" PROCESS "-" NUMBER ".tmp".
@@ -289,8 +280,12 @@ std::string Week::Prepare() {
   if (small.empty()) std::cout << "week: the destination is not filled: no small file system given (--small-fs)\n";
 #endif
   if (!small.empty()) {
+    // What an earlier week left there goes first.
     dest_ = small / "out";
     filler_ = small / "filler.bin";
+    for (const fs::path& left : {dest_, filler_}) {
+      if (std::string problem = files::RemoveAll(left); !problem.empty()) return problem;
+    }
   } else {
     dest_ = work_ / "out";
   }
@@ -1122,6 +1117,7 @@ int Week::Run() {
     }
   }
   if (watcher_) StopWatcher();
+  if (!filler_.empty()) files::RemoveAll(filler_);
   const long long seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
   std::cout << "week: " << step_ << " steps in " << seconds << " s; the watcher started " << starts_ << " times, "

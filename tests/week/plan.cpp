@@ -133,7 +133,8 @@ Step Planner::Draw() {
     held_.clear();
     return step;
   }
-  if (remake_due_ && writes_while_gone_ == 0) return WriteSomewhere();
+  // A change the watcher must try to convert while the destination is gone.
+  if (remake_due_ && writes_while_gone_ == 0) return WriteSomewhere(true);
   if (remake_due_ && (ending || now_ >= remake_at_)) {
     remake_due_ = false;
     dest_present_ = true;
@@ -324,7 +325,7 @@ std::string Planner::ReportBytes(int most_rows) {
   return ReportText(report, version_ % 97, version_, random_.Between(3, most_rows));
 }
 
-Step Planner::WriteSomewhere() {
+Step Planner::WriteSomewhere(bool new_bytes) {
   if (!reports_.empty() && !random_.Chance(0.45)) {
     // Mostly the sequences of this week, now and then an old one's.
     std::vector<std::string> recent;
@@ -332,13 +333,13 @@ Step Planner::WriteSomewhere() {
     for (const auto& [report, bytes] : reports_) {
       if (MayWrite(report)) (StartsWith(report, kArchive) ? old : recent).push_back(report);
     }
-    if (!recent.empty() && (old.empty() || random_.Chance(0.8))) return Write(random_.Pick(recent), false);
-    if (!old.empty()) return Write(random_.Pick(old), false);
+    if (!recent.empty() && (old.empty() || random_.Chance(0.8))) return Write(random_.Pick(recent), false, new_bytes);
+    if (!old.empty()) return Write(random_.Pick(old), false, new_bytes);
   }
   return Write("", true);
 }
 
-Step Planner::Write(const std::string& existing, bool fresh) {
+Step Planner::Write(const std::string& existing, bool fresh, bool new_bytes) {
   std::string report = existing;
   if (fresh) {
     // A new report: into an empty data folder, or a new one, of a sequence.
@@ -364,7 +365,7 @@ Step Planner::Write(const std::string& existing, bool fresh) {
   Step step = Simple(StepKind::kWrite, 3);
   step.path = report;
   const auto old = reports_.find(report);
-  step.bytes = old != reports_.end() && random_.Chance(0.1) ? old->second : ReportBytes();
+  step.bytes = old != reports_.end() && !new_bytes && random_.Chance(0.1) ? old->second : ReportBytes();
   const std::size_t how = random_.Below(100);
   step.how = how < 40 ? WriteHow::kWhole : how < 75 ? WriteHow::kPieces : WriteHow::kRename;
   if (step.how == WriteHow::kPieces) {

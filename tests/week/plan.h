@@ -119,8 +119,10 @@ class Planner {
   };
 
   Step Draw();
-  Step Write(const std::string& report, bool fresh);
-  Step WriteSomewhere();
+  // A write of `report`, or with `fresh` of a new report; now and then of
+  // the bytes it holds already, unless `new_bytes`.
+  Step Write(const std::string& report, bool fresh, bool new_bytes = false);
+  Step WriteSomewhere(bool new_bytes = false);
   std::optional<Step> Delete();
   std::optional<Step> MoveOut(bool sequence);
   std::optional<Step> MoveIn();

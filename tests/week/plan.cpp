@@ -101,13 +101,14 @@ Planner::Planner(const PlanSettings& settings) : settings_(settings), random_(se
 
 std::optional<Step> Planner::Next() {
   if (done_) return std::nullopt;
+  // The sequences there from the start, then the first start.
+  const int first = kFirstSequences + (settings_.archive > 0 ? 1 : 0);
   int gap = 0;
-  if (number_ > kFirstSequences + (settings_.archive > 0 ? 1 : 0)) {
+  if (number_ > first) {
     const std::size_t kind = random_.Below(100);
     gap = kind < 75 ? random_.Between(30, 300) : kind < 95 ? random_.Between(300, 1200) : random_.Between(1200, 3000);
   }
   now_ += gap;
-  const int first = kFirstSequences + (settings_.archive > 0 ? 1 : 0);
   Step step = number_ == 0 && settings_.archive > 0 ? NewSequence(settings_.archive)
               : number_ < first                    ? NewSequence()
               : number_ == first                   ? Start()
@@ -147,11 +148,8 @@ Step Planner::Draw() {
 
   const bool may_calm = !filled_ && dest_present_ && held_.empty() && !remake_due_;
   const double size = static_cast<double>(reports_.size());
-  bool folder_away = false;
-  bool sequence_away = false;
-  for (const auto& [path, stashed] : away_) (stashed.sequence ? sequence_away : folder_away) = true;
-  enum Option { kNew, kAgain, kDelete, kFolderOut, kFolderIn, kSequenceOut, kSequenceIn, kSequence, kFill, kRemove,
-                kEmpty, kStopIt, kStartIt, kRotate, kSecond, kHoldIt };
+  enum Option { kNew, kAgain, kDelete, kFolderOut, kSequenceOut, kIn, kSequence, kFill, kRemove, kEmpty, kStopIt,
+                kStartIt, kRotate, kSecond, kHoldIt };
   const double up = static_cast<double>(now_ - started_at_);
   const double stop_weight = !running_ || up < 3000 ? 0
                              : must_judge_ ? (may_calm && up >= settings_.settle_ms + 4000 ? 6 : 0)
@@ -161,9 +159,8 @@ Step Planner::Draw() {
       {kAgain, size > 0 ? 16 : 0},
       {kDelete, size > 200 ? 8 : 3},
       {kFolderOut, 3},
-      {kFolderIn, folder_away ? 3 : 0},
       {kSequenceOut, sequences_.size() > 1 ? 1 : 0},
-      {kSequenceIn, sequence_away ? 1 : 0},
+      {kIn, away_.empty() ? 0 : 4},
       {kSequence, 2},
       // A full disk and a destination gone are told apart by their lines:
       // they do not overlap, nor follow each other closely.
@@ -193,8 +190,7 @@ Step Planner::Draw() {
     case kDelete: step = Delete(); break;
     case kFolderOut: step = MoveOut(false); break;
     case kSequenceOut: step = MoveOut(true); break;
-    case kFolderIn:
-    case kSequenceIn: step = MoveIn(); break;
+    case kIn: step = MoveIn(); break;
     case kSequence: return NewSequence();
     case kFill: {
       filled_ = true;

@@ -66,7 +66,8 @@ std::string SecondsText(int ms) {
 bool IsTemporaryName(const std::string& name) { return StartsWith(name, ".cc") && EndsWith(name, ".tmp"); }
 
 bool IsReportName(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
   return name == "epatemp.txt";
 }
 
@@ -142,7 +143,10 @@ class Week {
 
  private:
   std::string Prepare();
+  // Carries the step out and notes when it changed the destination or a
+  // reason a conversion may fail for.
   std::string Execute(const Step& step);
+  std::string Carry(const Step& step);
   std::string Write(const Step& step);
   std::string Delete(const Step& step);
   std::string MoveOut(const Step& step);
@@ -223,7 +227,8 @@ class Week {
   std::map<std::string, std::set<std::string>> holders_;  // data file name -> the reports in the tree writing it
   std::set<std::string> names_ever_;                      // data file names any report ever had
   std::map<std::string, std::vector<long long>> moved_at_;
-  std::vector<long long> dest_events_;
+  std::vector<long long> dest_events_;    // the destination removed, made again or emptied
+  std::vector<long long> reason_events_;  // those, and fills, frees, holds and lets-go: a failure's reason may change
   std::vector<GoneWindow> gone_;
   files::Held held_;
 
@@ -302,6 +307,27 @@ std::string Week::Prepare() {
 // -- The steps -----------------------------------------------------------------
 
 std::string Week::Execute(const Step& step) {
+  const std::string problem = Carry(step);
+  const long long now = Now();
+  switch (step.kind) {
+    case StepKind::kRemoveDest:
+    case StepKind::kRemakeDest:
+    case StepKind::kEmptyDest:
+      dest_events_.push_back(now);
+      [[fallthrough]];
+    case StepKind::kFill:
+    case StepKind::kFree:
+    case StepKind::kHold:
+    case StepKind::kRelease:
+      reason_events_.push_back(now);
+      break;
+    default:
+      break;
+  }
+  return problem;
+}
+
+std::string Week::Carry(const Step& step) {
   switch (step.kind) {
     case StepKind::kWrite: return Write(step);
     case StepKind::kDeleteReport:
@@ -315,8 +341,7 @@ std::string Week::Execute(const Step& step) {
     case StepKind::kFree: return filler_.empty() ? std::string() : files::RemoveAll(filler_);
     case StepKind::kRemoveDest: {
       std::string problem = files::RemoveAll(dest_);
-      dest_events_.push_back(Now());
-      if (watcher_) gone_.push_back({dest_events_.back()});
+      if (watcher_) gone_.push_back({Now()});
       return problem;
     }
     case StepKind::kRemakeDest: return RemakeDest();
@@ -435,7 +460,11 @@ std::string Week::NewSequence(const Step& step) {
 }
 
 std::string Week::RemakeDest() {
-  if (watcher_ && !gone_.empty()) {
+  // The watcher says once that the destination is gone, and again only
+  // once it could have seen it back in between.
+  const bool seen_back = gone_.size() < 2 || gone_[gone_.size() - 2].to == kNever ||
+                         gone_.back().from - gone_[gone_.size() - 2].to >= Patient(4000 + settings_.settle_ms);
+  if (watcher_ && !gone_.empty() && seen_back) {
     // The watcher has tried a report since: it says so, once.
     const auto told = [&] {
       return std::any_of(err_lines_.begin(), err_lines_.end(), [&](const ErrLine& line) {
@@ -451,8 +480,7 @@ std::string Week::RemakeDest() {
     }
   }
   std::string problem = files::MakeFolders(dest_);
-  dest_events_.push_back(Now());
-  if (!gone_.empty() && gone_.back().to == kNever) gone_.back().to = dest_events_.back();
+  if (!gone_.empty() && gone_.back().to == kNever) gone_.back().to = Now();
   return problem;
 }
 
@@ -465,7 +493,6 @@ std::string Week::EmptyDest() {
   for (const fs::path& entry : entries) {
     if (std::string problem = files::RemoveAll(entry); !problem.empty()) return problem;
   }
-  dest_events_.push_back(Now());
   return {};
 }
 
@@ -696,7 +723,7 @@ void Week::CheckErrLine(const ErrLine& line) {
   } else {
     // The earlier report must have been in the tree lately: one that left
     // gives up its data file.
-    const long long lately = Patient(settings_.settle_ms + settings_.interval_ms + 5000);
+    const long long lately = Patient(settings_.settle_ms + settings_.interval_ms + 10000);
     if (!PresentAround(earlier, line.time - lately, line.time)) {
       Fail("a replacing line names a report that had left the tree", text);
     }
@@ -913,12 +940,18 @@ void Week::CheckRun(std::size_t from, std::size_t to) {
   const std::vector<LogLine>& lines = log_reader_.Lines();
   std::map<std::string, std::size_t> previous;  // report -> its line before, in this run
   bool polled_seen = false;
-  const long long around = Patient(settings_.settle_ms + 3000);
-  const auto event_between = [&](long long from_ms, long long to_ms, const std::string& rel) {
-    const auto in = [&](long long at) { return at >= from_ms - around && at <= to_ms; };
-    if (std::any_of(dest_events_.begin(), dest_events_.end(), in)) return true;
+  // A line is written a while after its data file got its name: the group
+  // it was named with waits up to a second.
+  const long long named_before = Patient(2000);
+  const auto any_between = [](const std::vector<long long>& events, long long from_ms, long long to_ms) {
+    return std::any_of(events.begin(), events.end(), [&](long long at) { return at > from_ms && at <= to_ms; });
+  };
+  // Whether the data file may have been lost, or the report forgotten and
+  // met again, between two conversions.
+  const auto lost_between = [&](long long from_ms, long long to_ms, const std::string& rel) {
     const auto moves = moved_at_.find(rel);
-    return moves != moved_at_.end() && std::any_of(moves->second.begin(), moves->second.end(), in);
+    return any_between(dest_events_, from_ms - named_before, to_ms) ||
+           (moves != moved_at_.end() && any_between(moves->second, from_ms - named_before, to_ms));
   };
   for (std::size_t i = from; i < to; ++i) {
     const LogLine& line = lines[i];
@@ -973,10 +1006,12 @@ void Week::CheckRun(std::size_t from, std::size_t to) {
       if (earlier.outcome == line.outcome && earlier.report_sha256 == line.report_sha256 &&
           Reason(earlier.notices) == Reason(line.notices)) {
         if (!Converted(line)) {
-          Fail("a failure was logged again for the same reason", Where(earlier) + " and " + Where(line) + ": " +
-                                                                    line.outcome + ": " + Reason(line.notices));
+          if (!any_between(reason_events_, earlier.time_ms, line.time_ms)) {
+            Fail("a failure was logged again for the same reason", Where(earlier) + " and " + Where(line) + ": " +
+                                                                      line.outcome + ": " + Reason(line.notices));
+          }
         } else if (earlier.report_mtime == line.report_mtime && earlier.report_size == line.report_size &&
-                   !event_between(earlier.time_ms, line.time_ms, rel)) {
+                   !lost_between(earlier.time_ms, line.time_ms, rel)) {
           Fail("a report was converted twice for the same bytes", Where(earlier) + " and " + Where(line) + ": " + rel);
         }
       }

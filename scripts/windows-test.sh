@@ -13,13 +13,13 @@
 #   the same with one pass of watch, then a second that converts nothing;
 # - runs a watch by notice: a new report, a report and a data file held open
 #   by another process, converted once freed;
-# - runs a compressed week of watch (tests/week), judged against data;
 # - takes the screenshots of the three windows (into docs/ with --screenshots);
 # - builds the NSIS installer and the portable zip, installs silently with
 #   the watch service, which converts a report written in pieces and writes
 #   its Event Log entries; converts with the installed programs; refuses an
 #   upgrade and an uninstall while the programs run; upgrades; uninstalls
 #   silently and checks that nothing is left, the service included.
+# - runs a compressed week of watch (tests/week), judged against data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
@@ -282,23 +282,6 @@ status=0
 CORVANE_POWER_CUT_REPORTS=300 bash tests/power_cut/power_cut.sh "$maker" "$wine" "$windows_exe" || status=$?
 [ "$status" = 0 ] || [ "$status" = 77 ] || fail "the power cut test failed under wine (status $status)"
 
-step "a compressed week of watch"
-# tests/week under wine: reports written, moved and removed, the destination
-# filled on a small tmpfs (as root), removed and made again, the watcher
-# stopped by Ctrl-C and started again, the log rotated; judged against data
-# over the final tree.
-week_fs="$scratch/week-fs"
-mkdir -p "$week_fs"
-week_fill=()
-if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=16m corvane-week "$week_fs"; then
-  week_fill=(--small-fs "$(winpath "$week_fs")")
-fi
-status=0
-"$wine" "$build/tests/week/corvane-week.exe" --program "$(winpath "$(pwd)/$windows_exe")" --seconds 40 \
-  "${week_fill[@]}" </dev/null || status=$?
-if mountpoint -q "$week_fs"; then umount "$week_fs"; fi
-[ "$status" = 0 ] || fail "the week of watch under wine failed (status $status); its seed and faults are above"
-
 step "names outside ASCII and long paths"
 # German, Polish and Japanese names in the report folders, the destination
 # and the library's paths, through the wide command line and every file call;
@@ -539,5 +522,22 @@ wait_for no_key 'HKLM\Software\CorvaneConvert' || fail "a registry key is left b
 no_key "$service_key" || fail "the service is left behind"
 no_key "$event_source_key" || fail "the Event Log source is left behind"
 [ "$(system_path)" = "$path_before" ] || fail "PATH is left as $(system_path)"
+
+step "a compressed week of watch"
+# tests/week under wine: reports written, moved and removed, the destination
+# filled on a small tmpfs (as root), removed and made again, the watcher
+# stopped by Ctrl-C and started again, the log rotated; judged against data
+# over the final tree.
+week_fs="$scratch/week-fs"
+mkdir -p "$week_fs"
+week_fill=()
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=16m corvane-week "$week_fs"; then
+  week_fill=(--small-fs "$(winpath "$week_fs")")
+fi
+status=0
+"$wine" "$build/tests/week/corvane-week.exe" --program "$(winpath "$(pwd)/$windows_exe")" --seconds 40 \
+  "${week_fill[@]}" </dev/null || status=$?
+if mountpoint -q "$week_fs"; then umount "$week_fs"; fi
+[ "$status" = 0 ] || fail "the week of watch under wine failed (status $status); its seed and faults are above"
 
 echo "windows-test: the Windows build passes its tests under wine, writes the same bytes as the Linux build, and installs and uninstalls cleanly"

@@ -33,4 +33,8 @@ bool StderrIsTerminal();
 // The columns of the terminal on standard error; 80 when it cannot be told.
 std::size_t StderrColumns();
 
+// Whether a write to standard output failed, with `error` (errno) set, because
+// nothing reads it any more: a pipe whose reader has ended, as `| head -1` does.
+bool ReaderGone(int error);
+
 }  // namespace batch

@@ -1,5 +1,7 @@
 #include "batch/console.h"
 
+#include <cerrno>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,5 +17,7 @@ std::size_t StderrColumns() {
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
 }
+
+bool ReaderGone(int error) { return error == EPIPE; }
 
 }  // namespace batch

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <io.h>
 #include <iostream>
 #include <string>
@@ -86,5 +87,11 @@ ConsoleStreams::~ConsoleStreams() {
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 std::size_t StderrColumns() { return 80; }
+
+bool ReaderGone(int /*error*/) {
+  // The C runtime gives a pipe closing as EINVAL; the system's own error
+  // tells it (Windows says ERROR_NO_DATA, wine ERROR_PIPE_NOT_CONNECTED).
+  return _doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED || _doserrno == ERROR_BROKEN_PIPE;
+}
 
 }  // namespace batch

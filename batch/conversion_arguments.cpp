@@ -2,6 +2,8 @@
 
 #include "batch/jobs.h"
 #include "common/files/full_path.h"
+#include "common/files/raw_file.h"
+#include "pipeline/log_place.h"
 
 namespace batch {
 
@@ -15,6 +17,18 @@ std::string ReadConversionOptions(const Arguments& parsed, ConversionOptions& op
     options.log = common::FullPaths().Of(log->second);
   }
   return {};
+}
+
+std::string LogPlaceUsageProblem(const ConversionOptions& options, const std::vector<std::string>& paths) {
+  if (options.log.empty()) return {};
+  ConversionFiles files{options.destination, {}};
+  for (const std::string& path : paths) {
+    if (!common::raw_file::AttributesOf(path).folder) files.reports.push_back(path);
+  }
+  const std::string problem = LogPlaceProblem(options.log, files);
+  if (problem.empty()) return {};
+  return "--log " + options.log + " cannot be used: " + problem +
+         "; the log must be a file the conversion neither reads nor writes";
 }
 
 }  // namespace batch

@@ -11,6 +11,8 @@
 #include "pipeline/progress.h"
 #include "pipeline/up_to_date.h"
 #include "batch/usage.h"
+#include "watch/destination_lock.h"
+#include "common/files/raw_file.h"
 #include "common/files/stop_request.h"
 #include "data_conv/find_reports.h"
 #include "data_conv/report_name.h"
@@ -65,20 +67,43 @@ int RunDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
   const std::vector<std::string>& paths = parsed.positional;
   if (paths.empty()) return UsageError(err, "no report or folder given");
 
+  if (const std::string problem = LogPlaceUsageProblem(options, paths); !problem.empty()) {
+    return UsageError(err, problem);
+  }
   if (!PrepareDestination(destination, err)) return kExitUsage;
 
+  const bool changed_only = parsed.flags.count("--changed") != 0;
   Progress progress_lines(err, progress);
-  ConversionPipeline pipeline(DestinationPrefix(destination), options.jobs, err, progress_lines);
+  ConversionPipeline pipeline(DestinationPrefix(destination), options.jobs, err, progress_lines,
+                              PipelineOptions{.claims = changed_only});
   std::optional<ConversionLog> log;
   if (!options.log.empty()) OpenLog(log, options.log, pipeline);
-  const bool changed_only = parsed.flags.count("--changed") != 0;
+  // It goes on, but a watcher may write the same data files meanwhile.
+  if (const std::optional<Keeper> keeper = DestinationLock::KeeperOf(destination)) {
+    pipeline.AddMessage(destination + " is kept by " + KeeperText(*keeper) + ", which writes its data files too");
+  }
   // A stop request, or a destination that went away, ends the search; what
   // is in hand is finished.
   long long found = 0;
   long long unreadable = 0;
+  // --changed judges by the destination as it was when the run began: a
+  // data file this run wrote makes no report up to date. A report dated in
+  // the future is never up to date, which is said.
+  auto up_to_date = [&](const std::string& path) {
+    const common::raw_file::Attributes report = common::raw_file::AttributesOf(path);
+    if (!report.exists) return false;
+    if (pipeline.ClaimOn(path) == ConversionPipeline::Claim::kNone &&
+        DataFileIsNewer(pipeline.DataFileFor(path), report.modified)) {
+      return true;
+    }
+    if (const std::string notice = FutureDateNotice(path, report.modified); !notice.empty()) {
+      pipeline.AddMessage(notice);
+    }
+    return false;
+  };
   auto convert = [&](const std::string& path) {
     ++found;
-    if (!changed_only || !DataFileIsNewer(pipeline.DataFileFor(path), path)) pipeline.AddReport(path);
+    if (!changed_only || !up_to_date(path)) pipeline.AddReport(path);
     return common::stop_request::Requested() == 0 && !pipeline.DestinationGone();
   };
   auto unreadable_folder = [&](const std::string& folder, const std::string& reason) {

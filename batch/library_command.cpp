@@ -9,6 +9,7 @@
 
 #include "batch/arguments.h"
 #include "batch/usage.h"
+#include "common/files/full_path.h"
 #include "common/files/path_text.h"
 #include "lib_conv/default_library_name.h"
 #include "lib_conv/library_record.h"
@@ -49,9 +50,9 @@ std::string LibraryHelp() {
   return text;
 }
 
-// Whether the library lies where the data system keeps one, NAME.m/8261dir/
-// lib8261.ini (any case, either separator): only there does the name derived
-// from it, NAME.txt, mean the method's PC library.
+// Whether the path names the library where the data system keeps one,
+// NAME.m/8261dir/lib8261.ini (any case, either separator): only there does
+// the name derived from it, NAME.txt, mean the method's PC library.
 bool InMethodFolder(std::string_view library) {
   const auto part = [&library]() {
     const std::string_view name = common::NamePart(library);
@@ -62,6 +63,17 @@ bool InMethodFolder(std::string_view library) {
   const std::string folder = part();
   const std::string method = part();
   return file == "lib8261.ini" && folder == "8261dir" && method.size() > 2 && method.ends_with(".m");
+}
+
+// The path to derive the PC library's name from: the library as given when
+// it shows the method folder, else its full path (a path typed inside the
+// method folder, or with "." and ".." steps); nothing when the library lies
+// elsewhere.
+std::optional<std::string> MethodFolderPath(const std::string& library) {
+  if (InMethodFolder(library)) return library;
+  std::string full = common::FullPaths().Of(library);
+  if (InMethodFolder(full)) return full;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -80,28 +92,28 @@ int RunLibraryCommand(const std::vector<std::string>& args, std::ostream& out, s
   if (libraries.empty()) return UsageError(err, "no library given");
   if (libraries.size() > 1) return UsageError(err, "give one library only");
 
-  if (!output && !InMethodFolder(libraries.front())) {
-    return UsageError(err, "without --out, LIBRARY must lie in a method folder, NAME.m" +
-                               std::string(1, common::kSystemSeparator) + "8261dir" + common::kSystemSeparator +
-                               "lib8261.ini, which gives NAME.txt; for " + libraries.front() +
-                               " give the PC library to write with --out FILE");
-  }
-
   // What Generate PC Library does for a picked file, with FILE as the answer
-  // of the save dialog; a library that gives a notice writes nothing.
+  // of the save dialog; a library that gives a notice (one that cannot be
+  // read included, whatever its path) writes nothing.
   platform::ConsoleBackend ui(err);
   auto record = std::make_unique<lib_conv::LibraryRecord>();
   record->LibraryPath = libraries.front();
   record->LibrarySelected = 1;
   lib_conv::ReadMethodLibrary(*record, ui);
-  if (ui.MessageCount() == 0) {
-    if (output) {
-      lib_conv::WritePcLibraryFile(*record, *output, ui);
-    } else {
-      // The derived name replaces only a PC library: a file of another kind
-      // that happens to have that name stays.
-      lib_conv::WritePcLibraryFileOverLibrary(*record, lib_conv::DefaultLibraryNameFor(record->LibraryPath), ui);
+  if (ui.MessageCount() != 0) return kExitNotices;
+  if (output) {
+    lib_conv::WritePcLibraryFile(*record, *output, ui);
+  } else {
+    const std::optional<std::string> named = MethodFolderPath(libraries.front());
+    if (!named) {
+      return UsageError(err, "without --out, LIBRARY must lie in a method folder, NAME.m" +
+                                 std::string(1, common::kSystemSeparator) + "8261dir" + common::kSystemSeparator +
+                                 "lib8261.ini, which gives NAME.txt; for " + libraries.front() +
+                                 " give the PC library to write with --out FILE");
     }
+    // The derived name replaces only a PC library: a file of another kind
+    // that happens to have that name stays.
+    lib_conv::WritePcLibraryFileOverLibrary(*record, lib_conv::DefaultLibraryNameFor(*named), ui);
   }
   return ui.MessageCount() == 0 ? kExitOk : kExitNotices;
 }

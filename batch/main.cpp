@@ -12,6 +12,7 @@
 #include "batch/library_command.h"
 #include "batch/service_command.h"
 #include "batch/usage.h"
+#include "batch/verify_command.h"
 #include "batch/watch_command.h"
 #include "common/files/native_path.h"
 #include "common/files/stop_request.h"
@@ -29,26 +30,34 @@ constexpr const char* kHelp =
     "Commands:\n"
     "  data --dest DIR [--jobs N] [--changed] [--log FILE] [--] PATH...\n"
     "                            convert report files (epatemp.txt) into data files\n"
-    "  watch --dest DIR [--interval SECONDS] [--settle SECONDS] [--once] [--jobs N]\n"
-    "        [--log FILE] [--] FOLDER...\n"
+    "  watch --dest DIR [--interval SECONDS] [--settle SECONDS] [--rescan SECONDS]\n"
+    "        [--notify | --poll] [--once] [--jobs N] [--log FILE] [--] FOLDER...\n"
     "                            keep DIR converted while reports appear and change\n"
-    "  service install --dest DIR [--interval SECONDS] [--settle SECONDS] [--log FILE]\n"
+    "  service install --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
+    "          [--rescan SECONDS] [--notify | --poll] [--log FILE]\n"
     "          [--account DOMAIN\\NAME] [--] FOLDER...\n"
     "  service remove | start | stop | status\n"
     "                            the watch as a Windows service, running at boot\n"
+    "  service run --dest DIR [--interval SECONDS] [--settle SECONDS]\n"
+    "          [--rescan SECONDS] [--notify | --poll] [--log FILE] [--] FOLDER...\n"
+    "                            the service's loop, as the system starts it\n"
     "  library LIBRARY [--out FILE]\n"
     "                            convert a method library (lib8261.ini) into a PC library\n"
+    "  verify [--dest DIR] [--reports] [--head HASH] [--json] [--jobs N] [--] LOG...\n"
+    "                            check a conversion log and the files it names\n"
     "\n"
     "Options:\n"
     "  --help       show this help (also after a command)\n"
     "  --version    show the version\n";
 
 // Standard output, flushed: 0, or 1 with a line on standard error when the
-// text could not be written (a full device, a closed pipe).
+// text could not be written (a full device). A reader that has gone (`| head
+// -1`) had what it wanted: the output ends there, quietly.
 int Flushed() {
   std::cout.flush();
   if (std::cout) return batch::kExitOk;
   const int error = errno;
+  if (batch::ReaderGone(error)) return batch::kExitOk;
   std::cerr << "corvane-convert: cannot write to standard output: " << std::generic_category().message(error) << '\n';
   return batch::kExitNotices;
 }
@@ -91,6 +100,8 @@ int Run(std::vector<std::string> args) {
     status = batch::RunDataCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
   } else if (command == "library") {
     status = batch::RunLibraryCommand(args, std::cout, std::cerr);
+  } else if (command == "verify") {
+    status = batch::RunVerifyCommand(args, std::cout, std::cerr);
   } else if (command == "watch") {
     status = batch::RunWatchCommand(args, std::cout, std::cerr, batch::StderrIsTerminal());
   } else {

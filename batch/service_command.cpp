@@ -2,17 +2,21 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "batch/arguments.h"
+#include "batch/conversion_arguments.h"
 #include "service/service_loop.h"
 #include "service/service_system.h"
 #include "batch/usage.h"
+#include "pipeline/destination.h"
 #include "batch/watch_command.h"
 #include "watch/watch_settings.h"
 #include "common/files/native_path.h"
 #include "common/files/raw_file.h"
 #include "common/files/stop_request.h"
+#include "platform/console/printed_text.h"
 
 namespace batch {
 
@@ -35,8 +39,10 @@ std::string ServiceHelp() {
     "a share admits); that account's password is asked for, or read from standard\n"
     "input, and is never taken on the command line. Give folders on a share as\n"
     "\\\\server\\share\\...: a service does not see the drive letters a user maps.\n"
-    "Relative paths are taken from the current folder. Installing again replaces\n"
-    "the settings (a running service is restarted with them).\n"
+    "Relative paths are taken from the current folder. Install checks the paths,\n"
+    "DIR and the account first, and changes nothing unless all of them hold;\n"
+    "installing again then replaces the settings (a running service is restarted\n"
+    "with them).\n"
     "\n"
     "At start and every interval the service checks that it can read each folder\n"
     "and write DIR, and says so once when that changes. It writes an entry in the\n"
@@ -48,8 +54,7 @@ std::string ServiceHelp() {
     "  remove   stop the service and remove it, with its Event Log source\n"
     "  start    start it and wait until it runs\n"
     "  stop     stop it after the report in hand\n"
-    "  status   say whether it runs, as whom, and what it watches (exit status 0\n"
-    "           when it runs, 1 when not)\n"
+    "  status   say whether it runs, as whom, and what it watches\n"
     "  run      the service itself, as the Service Control Manager starts it; on\n"
     "           Linux what the systemd unit corvane-convert@.service runs, writing\n"
     "           the entries to standard error for the journal. SIGTERM or Ctrl-C\n"
@@ -72,7 +77,15 @@ std::string ServiceHelp() {
     "                       NT AUTHORITY\\NetworkService need no password)\n"
     "  --                   the arguments after it are folders, even if they begin\n"
     "                       with -\n"
-    "  --help               show this help\n";
+    "  --help               show this help\n"
+    "\n"
+    "Exit status, for every service command:\n"
+    "  0  done; for status: it runs\n"
+    "  1  it failed (the line says why)\n"
+    "  2  a usage error, or a setting the service cannot use (a mapped drive, a\n"
+    "     DIR that is a file, an account not found); nothing was changed\n"
+    "  3  status: installed, but not running (stopped, starting or stopping)\n"
+    "  4  status, start, stop, remove: the service is not installed\n";
 }
 
 constexpr const char* kSeconds = "a number of seconds";
@@ -115,35 +128,42 @@ std::string AccountProblem(const std::string& account) {
 }
 
 int Install(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  // Everything is checked before anything changes: a service replaced by
+  // one that cannot run is lost.
   const Arguments parsed = ParseServiceArguments(args, true);
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions watch;
   if (const std::string problem = ReadWatchOptions(parsed, watch); !problem.empty()) return UsageError(err, problem);
+  std::string account;
+  if (const auto given = parsed.values.find("--account"); given != parsed.values.end()) {
+    account = given->second;
+    if (const std::string problem = AccountProblem(account); !problem.empty()) return UsageError(err, problem);
+  }
   const auto given_log = parsed.values.find("--log");
   std::string log = given_log != parsed.values.end() ? given_log->second : service_system::DefaultConversionLog();
+  std::vector<std::string*> paths = {&watch.conversion.destination, &log};
+  for (std::string& folder : watch.watch.folders) paths.push_back(&folder);
+  for (std::string* path : paths) {
+    // From the root first: "." on a mapped drive is on that drive.
+    *path = Absolute(*path);
+    if (const std::string problem = service_system::PathProblem(*path); !problem.empty()) {
+      err << "corvane-convert: " << platform::PrintedText(problem) << '\n';
+      return kExitUsage;
+    }
+  }
+  if (!DestinationUsable(watch.conversion.destination, err)) return kExitUsage;
+  ConversionOptions logged = watch.conversion;
+  logged.log = log;
+  if (const std::string problem = LogPlaceUsageProblem(logged); !problem.empty()) return UsageError(err, problem);
   if (given_log == parsed.values.end() && !log.empty()) {
     // The log never makes its folder (a mistyped one is told, not made): the
     // default one is made here, where the machine's programs keep their data.
     const std::string folder = log.substr(0, log.find_last_of("\\/"));
     if (!common::raw_file::MakeFolders(folder)) {
-      err << "corvane-convert: cannot make the folder of the conversion log " << folder << ": "
+      err << "corvane-convert: cannot make the folder of the conversion log " << platform::PrintedText(folder) << ": "
           << common::raw_file::LastErrorText() << '\n';
       return kExitNotices;
     }
-  }
-  std::vector<std::string*> paths = {&watch.conversion.destination, &log};
-  for (std::string& folder : watch.watch.folders) paths.push_back(&folder);
-  for (std::string* path : paths) {
-    if (const std::string problem = service_system::PathProblem(*path); !problem.empty()) {
-      err << "corvane-convert: " << problem << '\n';
-      return kExitUsage;
-    }
-    *path = Absolute(*path);
-  }
-  std::string account;
-  if (const auto given = parsed.values.find("--account"); given != parsed.values.end()) {
-    account = given->second;
-    if (const std::string problem = AccountProblem(account); !problem.empty()) return UsageError(err, problem);
   }
 
   // What the service's command line holds: only the options given, so that
@@ -163,19 +183,38 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
   return service_system::Install(run, account, in, out, err);
 }
 
+// What is wrong with the folders or the log of `service run` as they are:
+// each is looked at, `before_each_look` called before each.
+std::string RunSettingsProblem(const WatchOptions& options, const std::function<void()>& before_each_look = {}) {
+  if (std::string problem = WatchedFoldersProblem(options.watch.folders, before_each_look); !problem.empty()) {
+    return problem;
+  }
+  if (before_each_look) before_each_look();
+  return LogPlaceUsageProblem(options.conversion);
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& err) {
   const Arguments parsed = ParseServiceArguments(args, false);
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions options;
-  if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) {
+  if (const std::string problem = ParseWatchOptions(parsed, options); !problem.empty()) {
     return UsageError(err, problem);
   }
-  if (service_system::RunUnderServiceManager([&](ServiceLog& log, const std::function<bool()>& stop_requested) {
+  // Under the service manager the folders and the log are looked at once it
+  // has heard from the process, a step of the start each: a share not
+  // reachable yet may keep a look waiting, and the manager waits only so long.
+  const bool served = service_system::RunUnderServiceManager(
+      [&](ServiceLog& log, const service_system::StartReport& start, const std::function<bool()>& stop_requested) {
+        if (const std::string problem = RunSettingsProblem(options, start.step); !problem.empty()) {
+          log.Write(EntryKind::kFailure, "corvane-convert: " + problem);
+          return kExitUsage;
+        }
+        start.running();
         return RunServiceLoop(options, log, stop_requested);
-      })) {
-    return kExitOk;
-  }
+      });
+  if (served) return kExitOk;
   // Started as any program: by systemd, or by hand in a console.
+  if (const std::string problem = RunSettingsProblem(options); !problem.empty()) return UsageError(err, problem);
   common::stop_request::StopAfterWork();
   StreamLog log(err, std::getenv("JOURNAL_STREAM") != nullptr);
   return RunServiceLoop(options, log, [] { return common::stop_request::Requested() != 0; });

@@ -14,6 +14,7 @@
 #include "pipeline/conversion_pipeline.h"
 #include "pipeline/destination.h"
 #include "batch/jobs.h"
+#include "watch/destination_lock.h"
 #include "watch/notice_source.h"
 #include "batch/console.h"
 #include "pipeline/progress.h"
@@ -23,6 +24,7 @@
 #include "watch/watch_clock.h"
 #include "common/files/native_path.h"
 #include "common/files/stop_request.h"
+#include "platform/console/printed_text.h"
 
 namespace batch {
 
@@ -136,7 +138,7 @@ constexpr SecondsOption kSecondsOptions[] = {
 
 }  // namespace
 
-std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
+std::string ParseWatchOptions(const Arguments& parsed, WatchOptions& options) {
   for (const SecondsOption& option : kSecondsOptions) {
     const auto given = parsed.values.find(option.name);
     if (given == parsed.values.end()) continue;
@@ -155,17 +157,28 @@ std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
   if (const std::string problem = ReadConversionOptions(parsed, options.conversion); !problem.empty()) return problem;
   options.watch.folders = parsed.positional;
   if (options.watch.folders.empty()) return "no folder given";
-  for (const std::string& folder : options.watch.folders) {
+  options.watch.once = parsed.flags.count("--once") != 0;
+  return {};
+}
+
+std::string WatchedFoldersProblem(const std::vector<std::string>& folders,
+                                  const std::function<void()>& before_each_look) {
+  for (const std::string& folder : folders) {
     // A folder that is not there may be a share not mounted yet; it is
     // waited for. Anything else must be a folder.
+    if (before_each_look) before_each_look();
     std::error_code error;
     const std::filesystem::path path = common::ToPath(folder);
     if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)) {
       return folder + " is not a folder";
     }
   }
-  options.once = parsed.flags.count("--once") != 0;
   return {};
+}
+
+std::string ReadWatchOptions(const Arguments& parsed, WatchOptions& options) {
+  if (std::string problem = ParseWatchOptions(parsed, options); !problem.empty()) return problem;
+  return WatchedFoldersProblem(options.watch.folders);
 }
 
 int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
@@ -184,7 +197,17 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
   if (!parsed.problem.empty()) return UsageError(err, parsed.problem);
   WatchOptions options;
   if (const std::string problem = ReadWatchOptions(parsed, options); !problem.empty()) return UsageError(err, problem);
+  if (const std::string problem = LogPlaceUsageProblem(options.conversion); !problem.empty()) {
+    return UsageError(err, problem);
+  }
   if (!PrepareDestination(options.conversion.destination, err)) return kExitUsage;
+  DestinationLock lock;
+  bool refused = false;
+  if (const std::string line = KeepDestination(lock, options.conversion.destination, "watch", refused);
+      !line.empty()) {
+    err << "corvane-convert: " << platform::PrintedText(line) << '\n' << std::flush;
+    if (refused) return kExitUsage;
+  }
   return RunWatchLoop(options, err, terminal ? StderrColumns() : 0,
                       [] { return common::stop_request::Requested() != 0; });
 }

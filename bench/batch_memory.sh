@@ -2,7 +2,7 @@
 # Peak resident memory of one `corvane-convert data` call over N small
 # reports, for several N: beyond a fixed part, the peak may grow only by what
 # the run keeps per data file written (its identity and the report it came
-# from, for the line that tells a replaced data file), at most 400 bytes each.
+# from, for the line that tells a replaced data file), at most 150 bytes each.
 #
 #   bench/batch_memory.sh [N...]        (default: 1000 10000 100000)
 #
@@ -11,7 +11,7 @@
 # the release build of the command over the tree's root under
 # /usr/bin/time -v, checks that it exits 0 without a message and wrote N data
 # files, and prints the peak resident set. It fails when the peak at the
-# largest N is more than 400 bytes per additional report (and 1 MiB) above
+# largest N is more than 150 bytes per additional report (and 1 MiB) above
 # the peak at the smallest.
 # Generated trees are kept under build/batch-memory/ for the next run.
 set -euo pipefail
@@ -80,7 +80,7 @@ for count in "${counts[@]}"; do
 done
 rm -rf "$build/out"
 
-growth=$(( (last_count - first_count) * 400 / 1024 ))
+growth=$(( (last_count - first_count) * 150 / 1024 ))
 limit=$(( first_peak + (growth > 1024 ? growth : 1024) ))
 if [ "$last_peak" -gt "$limit" ]; then
   echo "batch_memory: peak resident memory grew from $first_peak KiB to $last_peak KiB (limit $limit KiB)" >&2

@@ -22,6 +22,9 @@
 #    report's data file is there, less the settle time.
 # 4. The system calls over 5 s of a watch over 10,000 unchanged reports once
 #    its first look is done, by notice and with --poll (strace -c).
+# 5. A stop during the first look of a watch that converts 10,000 reports:
+#    SIGTERM once 1,000 data files are there, then how long until it ends and
+#    how many data files it named after the signal (at most the one in hand).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -112,4 +115,22 @@ for mode in --notify --poll; do
     grep -v total || true
   kill -TERM "$pid"
   wait "$pid"
+done
+
+echo "== a stop during a first look that converts 10,000 reports"
+# A rename sets the file's change time: what is newer than the mark was
+# named after the signal.
+tree="$work/watch-10000/tree"
+out="$work/watch-10000/stopped"
+for trial in 1 2 3; do
+  rm -rf "$out"
+  "$cli" watch --settle 0 --dest "$out" "$tree" 2>/dev/null &
+  pid=$!
+  while [ "$(ls "$out" 2>/dev/null | wc -l)" -lt 1000 ]; do sleep 0.01; done
+  touch "$work/stop-mark"
+  stopped=$(date +%s.%N)
+  kill -TERM "$pid"
+  wait "$pid"
+  awk -v s="$stopped" -v e="$(date +%s.%N)" -v after="$(find "$out" -name '*.txt' -cnewer "$work/stop-mark" | wc -l)" \
+    'BEGIN { printf "trial '"$trial"': ended %.2f s after SIGTERM, %d data files named after it\n", e - s, after }'
 done

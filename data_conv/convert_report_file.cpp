@@ -101,6 +101,11 @@ ReportOutcome ConvertReportFile(DataConvRecord& record, const std::string& path,
       }
     }
     if (options.report_hash != nullptr) reader.ReadToEnd();
+    if (options.changed_while_read != nullptr && reader.Changed()) {
+      *options.changed_while_read = true;
+      record.InCompoundTable = 0;
+      return ReportOutcome::kFailed;
+    }
     // Read whole: what a record of the conversion tells of the report.
     if (options.report_read != nullptr) *options.report_read = reader.Opened();
     reader.Close();

@@ -27,6 +27,11 @@ struct DataFileOptions {
   common::raw_file::Attributes* report_read = nullptr;
   // When set, the data file's bytes go into it.
   common::Sha256* data_hash = nullptr;
+  // When set, a report whose size or modification time changed while it
+  // was read is not converted: this turns true, no data file is written,
+  // and the outcome is kFailed with no notice of its own (what was shown
+  // while it was read is of bytes in flux).
+  bool* changed_while_read = nullptr;
 };
 
 // Writes HeaderLines 0 to 4 and ResultLines 0 to ResultLineCount - 1 into

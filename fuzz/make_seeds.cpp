@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/sha256.h"
+#include "pipeline/conversion_log.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/lib_conv/method_library_text.h"
 
@@ -115,6 +118,65 @@ Seeds ReportLines() {
   return seeds;
 }
 
+// Conversion logs as the writer makes them: chained, cut short, of an
+// earlier version, with names that are not UTF-8.
+Seeds Logs() {
+  batch::ConversionLogEntry entry;
+  entry.report_path = "C:\\Data\\0309A\\A0309001.D\\epatemp.txt";
+  entry.report_size = 6120;
+  entry.report_mtime = 1797883979000000000;
+  entry.report_sha256 = common::Sha256Hex("report");
+  entry.data_file = batch::ConversionLogEntry::DataFile{"D:\\Corvane4\\A0309001.txt", common::Sha256Hex("data")};
+  entry.notices = {"Message: M\xfcller"};
+  const batch::ConversionLogSource source{"LABPC", "LAB\\jsmith", "1.0.0"};
+  std::string chained;
+  std::string previous;
+  for (int i = 0; i < 3; ++i) {
+    const std::string line = batch::ConversionLogLine(entry, source, 1797883985123456789 + i,
+                                                      i == 0 ? std::nullopt : std::optional(common::Sha256Hex(previous)));
+    chained += line;
+    previous = line.substr(0, line.size() - 1);
+    entry.outcome = i == 0 ? data_conv::ReportOutcome::kNotValid : data_conv::ReportOutcome::kInUse;
+    if (i == 1) entry.data_file.reset();
+  }
+  const std::string unchained = previous.substr(0, previous.rfind(",\"prev\":")) + "}\n";
+  return {
+      {"chained", chained},
+      {"cut-short", chained.substr(0, chained.size() - 40)},
+      {"unchained-start", unchained + unchained + chained},
+      {"one-line", previous},
+      {"nul-tail", chained + std::string(64, '\0')},
+  };
+}
+
+// Command lines for fuzz_command_line: the command's number (data 0,
+// library 1, watch 2, service 3; +4 escapes control characters, +8 as on a
+// terminal), then the arguments, each ended by NUL.
+Seeds CommandLines() {
+  const auto line = [](char command, std::initializer_list<std::string> args) {
+    std::string bytes(1, command);
+    for (const std::string& arg : args) bytes += arg + '\0';
+    if (args.size() > 0) bytes.pop_back();
+    return bytes;
+  };
+  return {
+      {"data", line(0, {"--dest", "out", "tree"})},
+      {"data-every-option",
+       line(12, {"--jobs", "2", "--changed", "--log", "log.jsonl", "--dest=out", "--", "tree/S1.D"})},
+      {"data-help", line(0, {"--help"})},
+      {"library", line(1, {"All.m/8261dir/lib8261.ini"})},
+      {"library-out", line(5, {"--out", "pc.txt", "All.m/8261dir/lib8261.ini"})},
+      {"watch-once", line(2, {"--once", "--settle", "0", "--dest", "out", "tree"})},
+      {"watch-every-option", line(10, {"--interval", "0.05", "--settle", "1.5", "--rescan", "1", "--poll", "--jobs",
+                                       "1", "--log", "log.jsonl", "--dest", "out", "--", "tree"})},
+      {"watch-notify", line(2, {"--notify", "--dest", "out", "tree", "missing"})},
+      {"service-run", line(3, {"run", "--dest", "out", "--rescan", "5", "--notify", "--log", "log.jsonl", "tree"})},
+      {"service-install", line(3, {"install", "--dest", "out", "--account", ".\\lab", "tree"})},
+      {"service-status", line(3, {"status"})},
+      {"service-help", line(3, {"run", "--help"})},
+  };
+}
+
 bool WriteSeeds(const fs::path& folder, const Seeds& seeds) {
   fs::create_directories(folder);
   for (const auto& [name, bytes] : seeds) {
@@ -141,6 +203,8 @@ int main(int argc, char** argv) {
                   WriteSeeds(root / "fuzz_data_file_name", ReportPaths()) &&
                   WriteSeeds(root / "fuzz_default_library_name", LibraryPaths()) &&
                   WriteSeeds(root / "fuzz_line_reader", LineSeeds()) &&
-                  WriteSeeds(root / "fuzz_line_parsers", ReportLines());
+                  WriteSeeds(root / "fuzz_line_parsers", ReportLines()) &&
+                  WriteSeeds(root / "fuzz_command_line", CommandLines()) &&
+                  WriteSeeds(root / "fuzz_conversion_log", Logs());
   return ok ? 0 : 1;
 }

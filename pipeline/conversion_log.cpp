@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/json_text.h"
+#include "common/sha256.h"
 #include "common/system_identity.h"
 
 #ifndef CORVANE_VERSION
@@ -93,7 +94,8 @@ std::string_view OutcomeWord(data_conv::ReportOutcome outcome) {
 
 ConversionLogSource ThisProgram() { return {common::HostName(), common::AccountName(), CORVANE_VERSION}; }
 
-std::string ConversionLogLine(const ConversionLogEntry& entry, const ConversionLogSource& source, std::int64_t time) {
+std::string ConversionLogLine(const ConversionLogEntry& entry, const ConversionLogSource& source, std::int64_t time,
+                              std::optional<std::string_view> prev) {
   std::string line = "{";
   AppendPlain(line, "time", common::Rfc3339Utc(time, kTimeDigits));
   line += ',';
@@ -144,6 +146,12 @@ std::string ConversionLogLine(const ConversionLogEntry& entry, const ConversionL
     line += ',';
   }
   AppendNotices(line, entry.notices);
+  line += ',';
+  if (prev) {
+    AppendPlain(line, "prev", *prev);
+  } else {
+    AppendNull(line, "prev");
+  }
   line += "}\n";
   return line;
 }
@@ -167,7 +175,11 @@ ConversionLog::ConversionLog(std::string path, ConversionLogSource source, Clock
     : path_(std::move(path)), source_(std::move(source)), clock_(std::move(clock)), notices_(path_) {}
 
 std::optional<std::string> ConversionLog::Open() {
-  std::string reason;
+  std::string reason = refuse_ ? refuse_(path_) : std::string();
+  if (!reason.empty()) {
+    file_.Close();
+    return notices_.Failed(reason);
+  }
   if (!file_.Open(path_, reason)) return notices_.Failed(reason);
   inside_line_ = file_.EndsInsideLine();
   return std::nullopt;
@@ -180,12 +192,19 @@ std::optional<std::string> ConversionLog::Append(const ConversionLogEntry& entry
     if (!file_.IsOpen()) return std::nullopt;  // told before
   }
   // A line cut short is ended first, in the same write, so that this line
-  // stays whole.
-  std::string line = inside_line_ ? "\n" : "";
-  line += ConversionLogLine(entry, source_, clock_());
+  // stays whole, and is left out of the chain. A log that may be written
+  // but not read cannot be chained: its lines say null.
+  const std::int64_t time = clock_();
+  const auto line = [&](const common::AppendFile::End& end) {
+    std::string bytes = (end.known ? end.inside_line : inside_line_) ? "\n" : "";
+    std::optional<std::string> prev;
+    if (end.last_line) prev = common::HexOf(*end.last_line);
+    bytes += ConversionLogLine(entry, source_, time, prev);
+    return bytes;
+  };
   std::string reason;
   bool partly = false;
-  if (!file_.Append(line, reason, partly)) {
+  if (!file_.AppendAfter(line, reason, partly)) {
     inside_line_ = inside_line_ || partly;
     return notices_.Failed(reason);
   }

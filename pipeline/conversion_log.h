@@ -8,7 +8,7 @@
 //    "report":{"path":"C:\\Data\\0309A\\A0309001.D\\epatemp.txt","size":6120,
 //              "mtime":"2026-12-21T20:12:59.000000000Z","sha256":"<64 hex digits>"},
 //    "data_file":{"path":"D:\\Corvane4\\A0309001.txt","sha256":"<64 hex digits>"},
-//    "outcome":"written","notices":[]}
+//    "outcome":"written","notices":[],"prev":"<64 hex digits>"}
 //
 // - time: when the line was written, UTC, to the millisecond.
 // - host, account, version: the computer, the account the program runs as,
@@ -24,6 +24,11 @@
 //   report lies in was watched, "by notice" or "polled".
 // - notices: every notice line the conversion printed, as printed
 //   ("Message: File: /x/A.D/epatemp.txt not valid"), without line end.
+// - prev (last): the SHA-256 of the line before this one in the file, its
+//   bytes as written without the LF, which binds each line to all before
+//   it; null for the first line of a file. A line cut short is left out:
+//   the line after it names the last whole line. Lines of earlier versions
+//   have no prev.
 //
 // Texts are JSON strings of UTF-8: '"' and '\' are escaped, and so are the
 // characters that could end or break a line or drive a terminal (see
@@ -79,9 +84,11 @@ struct ConversionLogSource {
 // This computer, this process's account and this program's version.
 ConversionLogSource ThisProgram();
 
-// The line for `entry` written at `time` (nanoseconds since 1970 UTC),
+// The line for `entry` written at `time` (nanoseconds since 1970 UTC) after
+// the line whose SHA-256 (64 hex digits) is `prev` (none: the first),
 // ending in LF.
-std::string ConversionLogLine(const ConversionLogEntry& entry, const ConversionLogSource& source, std::int64_t time);
+std::string ConversionLogLine(const ConversionLogEntry& entry, const ConversionLogSource& source, std::int64_t time,
+                              std::optional<std::string_view> prev);
 
 // The notice shown when the log cannot be written, as a message box text
 // (the batch command prints it as "Message: Log: PATH cannot be written:
@@ -118,7 +125,8 @@ class ConversionLog {
   // so that a log that cannot be written is told at once.
   [[nodiscard]] std::optional<std::string> Open();
 
-  // Writes the line for `entry`, in one write call, timed now. A log that
+  // Writes the line for `entry`, in one write call, timed now, naming the
+  // file's last whole line as found under the file's lock. A log that
   // could not be opened is tried again here, and so is one that was
   // removed or renamed since (POSIX): the line goes to a file of the name
   // given. After a line cut short (a full disk, a power cut) the next line
@@ -129,6 +137,12 @@ class ConversionLog {
   // Call it once for a group of conversions.
   [[nodiscard]] std::optional<std::string> Flush();
 
+  // From now on every open of the log (the first, and each after the file
+  // was removed or renamed) asks `problem` about its path first: a reason
+  // it gives is a failure like any other, and nothing is written until an
+  // open finds none.
+  void RefuseWhen(std::function<std::string(const std::string& path)> problem) { refuse_ = std::move(problem); }
+
   const std::string& Path() const { return path_; }
 
  private:
@@ -137,6 +151,7 @@ class ConversionLog {
   Clock clock_;
   common::AppendFile file_;
   LogNotices notices_;
+  std::function<std::string(const std::string&)> refuse_;
   bool inside_line_ = false;  // the file ends in a line cut short
 };
 

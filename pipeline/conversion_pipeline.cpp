@@ -11,6 +11,7 @@
 #include "common/files/temporary_files.h"
 #include "data_conv/convert_report_file.h"
 #include "data_conv/output_name.h"
+#include "pipeline/log_place.h"
 
 namespace batch {
 
@@ -20,13 +21,20 @@ static_assert(kMaxJobs + 3 * kGroupFiles + kMaxQueuedAhead <= common::temporary_
 
 namespace {
 
+// How often a caller waiting for room in a full queue asks whether a stop
+// came.
+constexpr std::chrono::milliseconds kStopLook{50};
+
+// A "Message" line of `text`.
+std::string MessageLine(const std::string& text) {
+  std::ostringstream line;
+  platform::ConsoleBackend(line).MessageBox(text, common::kMessageCaption, platform::MB_OK);
+  return line.str();
+}
+
 // The line that says a data file replaces one written from `earlier`.
 std::string ReplacementLine(const std::string& later, const std::string& data_file, const std::string& earlier) {
-  std::ostringstream line;
-  platform::ConsoleBackend(line).MessageBox("File:\n" + later + "\nreplaces the data file " + data_file +
-                                                " written from " + earlier,
-                                            common::kMessageCaption, platform::MB_OK);
-  return line.str();
+  return MessageLine("File:\n" + later + "\nreplaces the data file " + data_file + " written from " + earlier);
 }
 
 std::string FileErrorLine(const std::string& path, const std::string& reason) {
@@ -57,15 +65,21 @@ std::string FolderName(std::string folder) {
 }  // namespace
 
 ConversionPipeline::ConversionPipeline(std::string destination, unsigned workers, std::ostream& err,
-                                       Progress& progress, PipelineOptions options)
+                                       Progress& progress, PipelineOptions options,
+                                       std::function<bool()> stop_requested)
     : destination_(std::move(destination)),
       options_(options),
       group_files_(GroupFilesFor(workers)),
       // Named groups whose names are made durable hold no file open: room
-      // for one more of them.
-      max_queued_(4 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u), kMaxQueuedAhead)),
+      // for one more of them. But the open group grows while the one before
+      // is flushed, and each item queued may hold a temporary file: never
+      // more than may be registered at once.
+      max_queued_(std::min<std::size_t>(4 * group_files_ + std::min<std::size_t>(16 * std::max(workers, 1u),
+                                                                                 kMaxQueuedAhead),
+                                        common::temporary_files::kMaxInFlight)),
       err_(err),
-      progress_(progress) {
+      progress_(progress),
+      stop_requested_(std::move(stop_requested)) {
   flusher_ = std::thread([this] { FlushGroups(); });
   namer_ = std::thread([this] { NameGroups(); });
   if (workers <= 1) {
@@ -97,7 +111,28 @@ std::string ConversionPipeline::DataFileFor(const std::string& path) const {
   return data_conv::DataFilePath(destination_, FullPath(path));
 }
 
+bool ConversionPipeline::StopRequested() const {
+  return stop_requested_ ? stop_requested_() : common::stop_request::Requested() != 0;
+}
+
 bool ConversionPipeline::DestinationGone() const { return destination_gone_.load(); }
+
+ConversionPipeline::Claim ConversionPipeline::ClaimOn(const std::string& path) const {
+  const std::string full_path = FullPath(path);
+  const std::string output_key = common::AsciiLower(data_conv::DataFilePath(destination_, full_path));
+  const auto claim = claims_.find(std::hash<std::string>()(output_key));
+  if (claim == claims_.end()) return Claim::kNone;
+  return claim->second == std::hash<std::string>()(full_path) ? Claim::kSame : Claim::kOther;
+}
+
+void ConversionPipeline::ForgetReports(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::set<std::size_t> gone;
+  for (const std::string& path : paths) gone.insert(std::hash<std::string>()(FullPath(path)));
+  std::erase_if(claims_, [&](const auto& claim) { return gone.count(claim.second) != 0; });
+  std::lock_guard lock(mutex_);
+  forgotten_.emplace_back(next_index_, paths);
+}
 
 void ConversionPipeline::AddReport(const std::string& path) {
   Item item;
@@ -105,6 +140,7 @@ void ConversionPipeline::AddReport(const std::string& path) {
   item.full_path = FullPath(path);
   item.data_file = data_conv::DataFilePath(destination_, item.full_path);
   item.output_key = common::AsciiLower(item.data_file);
+  if (options_.claims) claims_[std::hash<std::string>()(item.output_key)] = std::hash<std::string>()(item.full_path);
   Add(std::move(item));
 }
 
@@ -121,9 +157,7 @@ void ConversionPipeline::AddMessage(const std::string& text) {
   Item item;
   item.is_report = false;
   item.done = true;
-  std::ostringstream line;
-  platform::ConsoleBackend(line).MessageBox(text, common::kMessageCaption, platform::MB_OK);
-  item.message_lines = line.str();
+  item.message_lines = MessageLine(text);
   item.messages = 1;
   Add(std::move(item));
 }
@@ -131,10 +165,14 @@ void ConversionPipeline::AddMessage(const std::string& text) {
 void ConversionPipeline::Add(Item item) {
   std::vector<Item> finished;
   std::unique_lock lock(mutex_);
-  head_done_.wait(lock, [&] {
+  // A full queue waits for its head; a stop meanwhile has the flushing
+  // thread drop what awaits its name at once, not once its group is due.
+  for (;;) {
     TakeFinished(finished);
-    return items_.size() < max_queued_;
-  });
+    if (items_.size() < max_queued_) break;
+    if (StopRequested()) commit_wanted_.notify_one();
+    head_done_.wait_for(lock, kStopLook);
+  }
   item.index = next_index_++;
   if (own_record_) {
     // Only this thread converts: the conversion needs no lock, and nothing
@@ -190,27 +228,52 @@ void ConversionPipeline::Convert(data_conv::DataConvRecord& record, platform::Co
                                  std::ostringstream& lines, Item& item) {
   // After a stop request, or once the destination is gone, the reports not
   // begun are passed over.
-  if (common::stop_request::Requested() != 0 || (options_.stop_when_destination_gone && DestinationGone())) {
+  if (StopRequested() || (options_.stop_when_destination_gone && DestinationGone())) {
     item.passed_over = true;
     return;
   }
-  lines.str({});
-  const long long before = ui.MessageCount();
   record.InputFiles[1] = item.full_path;
   record.CurrentFile = 1;
-  data_conv::DataFileOptions options;
-  options.staged = &item.staged;
   common::Sha256 report_hash;
   common::Sha256 data_hash;
   common::raw_file::Attributes report_read;
-  if (log_ != nullptr) {
-    options.report_hash = &report_hash;
-    options.report_read = &report_read;
-    options.data_hash = &data_hash;
+  bool changed = false;
+  // One reading of the report, its lines and its hashes from that reading alone.
+  const auto read = [&] {
+    lines.str({});
+    const long long before = ui.MessageCount();
+    data_conv::DataFileOptions options;
+    options.staged = &item.staged;
+    options.changed_while_read = &changed;
+    report_hash = {};
+    data_hash = {};
+    report_read = {};
+    changed = false;
+    if (log_ != nullptr) {
+      options.report_hash = &report_hash;
+      options.report_read = &report_read;
+      options.data_hash = &data_hash;
+    }
+    item.outcome = data_conv::ConvertReportFile(record, item.path, ui, options);
+    item.message_lines = lines.str();
+    item.messages = ui.MessageCount() - before;
+  };
+  read();
+  // A report that changed while it was read is most likely still being
+  // written: read once more, or (watch) left to settle.
+  if (changed && options_.read_changing_again) read();
+  if (changed) {
+    item.changing = true;
+    item.message_lines.clear();
+    item.messages = 0;
+    if (options_.read_changing_again) {
+      item.message_lines = MessageLine("File:\n" + item.path +
+                                       "\nchanged while it was read, and again when read once more; "
+                                       "it was not converted");
+      item.messages = 1;
+    }
+    return;
   }
-  item.outcome = data_conv::ConvertReportFile(record, item.path, ui, options);
-  item.message_lines = lines.str();
-  item.messages = ui.MessageCount() - before;
   if (log_ != nullptr) {
     if (report_read.exists) {
       item.report_read = report_read;
@@ -259,10 +322,30 @@ std::vector<ConversionPipeline::Item*> ConversionPipeline::ItemsOf(const std::ve
   return group;
 }
 
+void ConversionPipeline::Drop(const std::vector<std::uint64_t>& indices) {
+  for (const std::uint64_t index : indices) {
+    Item& item = At(index);
+    item.staged.reset();
+    item.passed_over = true;
+    item.done = true;
+  }
+  head_done_.notify_all();
+  work_added_.notify_all();
+}
+
 void ConversionPipeline::FlushGroups() {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (closing_) return;
+    if (StopRequested()) {
+      // What is not flushed yet is dropped: the open group and those sealed.
+      Drop(std::exchange(group_, {}));
+      group_bytes_ = 0;
+      for (const std::vector<std::uint64_t>& sealed : std::exchange(to_flush_, {})) {
+        Drop(sealed);
+        --groups_in_hand_;
+      }
+    }
     if (GroupDue()) {
       // Named in the order the reports were added, so that of two writing
       // one data file the later is left.
@@ -295,7 +378,7 @@ void ConversionPipeline::FlushGroups() {
     if (next) {
       std::vector<common::StagedFile*> files;
       for (Item* item : group) files.push_back(&*item->staged);
-      whole_systems = common::StagedFile::FlushAll(files);
+      whole_systems = common::StagedFile::FlushAll(files, [this] { return StopRequested(); });
     }
     for (std::size_t i = 0; i < named.size(); ++i) FlushNames(named_items[i], named[i].folders, whole_systems);
     lock.lock();
@@ -307,7 +390,10 @@ void ConversionPipeline::FlushGroups() {
       head_done_.notify_all();
       work_added_.notify_all();
     }
-    if (next) {
+    if (next && StopRequested()) {
+      Drop(*next);
+      --groups_in_hand_;
+    } else if (next) {
       to_name_.push_back(std::move(*next));
       name_wanted_.notify_one();
     }
@@ -325,9 +411,27 @@ void ConversionPipeline::NameGroups() {
     std::vector<std::uint64_t> indices = std::move(to_name_.front());
     to_name_.pop_front();
     const std::vector<Item*> group = ItemsOf(indices);
+    // The reports forgotten before the group's last item was added.
+    std::deque<std::pair<std::uint64_t, std::vector<std::string>>> forgotten;
+    while (!forgotten_.empty() && forgotten_.front().first <= indices.back()) {
+      forgotten.push_back(std::move(forgotten_.front()));
+      forgotten_.pop_front();
+    }
     lock.unlock();
+    // After a stop the rest of the group is dropped: each is done with no
+    // name, and nothing is told of it.
     std::vector<std::string> folders(group.size());
-    for (std::size_t i = 0; i < group.size(); ++i) folders[i] = Name(*group[i]);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      for (; !forgotten.empty() && forgotten.front().first <= group[i]->index; forgotten.pop_front()) {
+        DropWritten(forgotten.front().second);
+      }
+      if (StopRequested()) {
+        group[i]->staged.reset();
+        group[i]->passed_over = true;
+      } else {
+        folders[i] = Name(*group[i]);
+      }
+    }
     lock.lock();
     // The flushing thread makes the names durable, while the next group is
     // named here.
@@ -343,24 +447,38 @@ void ConversionPipeline::FlushNames(const std::vector<Item*>& group, std::vector
   std::set<std::string> flushed(flushed_already.begin(), flushed_already.end());
   for (std::size_t i = 0; i < group.size(); ++i) {
     if (folders[i].empty() || flushed.count(folders[i]) != 0) continue;
-    if (common::raw_file::FlushFolder(folders[i])) {
-      flushed.insert(folders[i]);
+    // A copy: the loop below clears the entries it fails, this one too.
+    const std::string folder = folders[i];
+    if (common::raw_file::FlushFolder(folder)) {
+      flushed.insert(folder);
       continue;
     }
+    // Every name given in the folder fails with it, each once; a
+    // destination gone is one line for all.
     const std::string reason = common::raw_file::LastErrorText();
     for (std::size_t j = i; j < group.size(); ++j) {
-      if (folders[j] != folders[i]) continue;
+      if (folders[j] != folder) continue;
       group[j]->outcome = data_conv::ReportOutcome::kFailed;
       group[j]->message_lines += FileErrorLine(group[j]->data_file, reason);
       ++group[j]->messages;
       folders[j].clear();
+      CheckDestination(*group[j]);
     }
   }
+}
+
+void ConversionPipeline::DropWritten(const std::vector<std::string>& forgotten) {
+  const std::set<std::string> gone(forgotten.begin(), forgotten.end());
+  std::erase_if(written_from_,
+                [&](const auto& written) { return gone.count(written_paths_.Path(written.second.report)) != 0; });
 }
 
 std::string ConversionPipeline::Name(Item& item) {
   std::string folder;
   try {
+    // What has the name now: a file of this run only if it still has the
+    // status this run left it with.
+    const common::raw_file::Attributes before = common::raw_file::AttributesOf(item.data_file);
     const common::StagedFile::Named named = item.staged->Name();
     folder = named.folder;
     if (DestinationGone()) {
@@ -369,17 +487,31 @@ std::string ConversionPipeline::Name(Item& item) {
       destination_gone_ = false;
       destination_told_ = false;
     }
+    const auto name = static_cast<std::uint32_t>(std::hash<std::string>()(item.output_key));
+    // A report writing its own data file again keeps its path's number.
+    std::optional<ReportPaths::Id> report;
     if (named.replaced.known) {
       const auto earlier = written_from_.find({named.replaced.device, named.replaced.inode});
       if (earlier != written_from_.end()) {
-        if (options_.tell_same_report || earlier->second != item.path) {
-          item.message_lines += ReplacementLine(item.path, item.data_file, earlier->second);
+        const bool same_status =
+            (!before.id.known || before.id == named.replaced) && before.changed == earlier->second.changed;
+        const bool same_report = written_paths_.Holds(earlier->second.report, item.path);
+        if (same_report) report = earlier->second.report;
+        if (earlier->second.name == name && same_status && (options_.tell_same_report || !same_report)) {
+          item.message_lines +=
+              ReplacementLine(item.path, item.data_file, written_paths_.Path(earlier->second.report));
           ++item.messages;
         }
         written_from_.erase(earlier);
       }
     }
-    if (named.written.known) written_from_[{named.written.device, named.written.inode}] = item.path;
+    if (named.written.known) {
+      const common::raw_file::Attributes after = common::raw_file::AttributesOf(item.data_file);
+      if (!after.id.known || after.id == named.written) {
+        if (!report) report = written_paths_.Add(item.path);
+        written_from_[{named.written.device, named.written.inode}] = Written{*report, name, after.changed};
+      }
+    }
   } catch (const common::FileError& error) {
     item.outcome = error.InUse() ? data_conv::ReportOutcome::kInUse : data_conv::ReportOutcome::kFailed;
     item.message_lines += FileErrorLine(error.Path(), error.Reason());
@@ -387,6 +519,7 @@ std::string ConversionPipeline::Name(Item& item) {
     CheckDestination(item);
   }
   item.staged.reset();
+  if (after_name_for_test_) after_name_for_test_();
   return folder;
 }
 
@@ -435,7 +568,13 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
       text += item.message_lines;
       continue;
     }
-    ReportResult result{item.path, item.data_file, item.outcome, std::move(item.message_lines), item.messages, {}};
+    ReportResult result{.path = item.path,
+                        .data_file = item.data_file,
+                        .outcome = item.outcome,
+                        .lines = std::move(item.message_lines),
+                        .messages = item.messages,
+                        .watched = {},
+                        .changing = item.changing};
     if (on_result_) on_result_(result);
     ++totals_.reports;
     if (data_conv::WroteDataFile(result.outcome)) ++totals_.data_files_written;
@@ -443,7 +582,10 @@ void ConversionPipeline::Report(std::vector<Item>& finished) {
     if (result.messages > 0) ++totals_.reports_with_notices;
     totals_.messages += result.messages;
     text += result.lines;
-    if (log_ != nullptr) {
+    // The log tells a failure as the lines do: a report that wrote nothing
+    // and gives no line (its failure told before, or the destination's one
+    // line told for it) gets none.
+    if (log_ != nullptr && (data_conv::WroteDataFile(result.outcome) || !result.lines.empty())) {
       text += Log(item, result);
       logged = true;
     }
@@ -503,6 +645,10 @@ void ConversionPipeline::Work() {
 
 void OpenLog(std::optional<ConversionLog>& log, const std::string& path, ConversionPipeline& pipeline) {
   log.emplace(path, ThisProgram());
+  // Never into a data file, nor into a report a link there came to lead to.
+  log->RefuseWhen([files = ConversionFiles{pipeline.Destination(), {}}](const std::string& at) {
+    return LogPlaceProblem(at, files);
+  });
   if (const std::optional<std::string> notice = log->Open()) pipeline.AddMessage(*notice);
   pipeline.LogTo(&*log);
 }

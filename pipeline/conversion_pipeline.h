@@ -34,6 +34,7 @@
 
 #include "pipeline/conversion_log.h"
 #include "pipeline/progress.h"
+#include "pipeline/report_paths.h"
 #include "common/files/full_path.h"
 #include "common/files/raw_file.h"
 #include "common/files/text_file_writer.h"
@@ -70,6 +71,9 @@ struct ReportResult {
   // How the folder it lies in is watched ("by notice", "polled"), where the
   // handler tells: the conversion log keeps it.
   std::string watched;
+  // It changed while it was read (each time it was read): nothing was
+  // written, and the lines tell of it only where it was read again.
+  bool changing = false;
 };
 
 struct PipelineOptions {
@@ -81,13 +85,23 @@ struct PipelineOptions {
   // reports not begun are passed over (data); otherwise the reports go on
   // failing without a line each until it is back (watch).
   bool stop_when_destination_gone = true;
+  // A report whose size or time changed while it was read is read once
+  // more, and a line says so if it changed again (data); otherwise it is
+  // handed back unconverted, with no line, to settle (watch).
+  bool read_changing_again = true;
+  // Whether ClaimOn is asked (--changed, watch): only then does the run
+  // note, for each report added, the data file it takes.
+  bool claims = true;
 };
 
 class ConversionPipeline {
  public:
-  // `destination` ends in a separator; `workers` is at least 1.
+  // `destination` ends in a separator; `workers` is at least 1. A stop is
+  // asked for when `stop_requested` says so (by default, when the program
+  // has a stop request): no report is begun after it, and the data files
+  // that await their names are dropped, but for the one named in hand.
   ConversionPipeline(std::string destination, unsigned workers, std::ostream& err, Progress& progress,
-                     PipelineOptions options = {});
+                     PipelineOptions options = {}, std::function<bool()> stop_requested = {});
   ~ConversionPipeline();
   ConversionPipeline(const ConversionPipeline&) = delete;
   ConversionPipeline& operator=(const ConversionPipeline&) = delete;
@@ -123,6 +137,23 @@ class ConversionPipeline {
   // The data file a report's conversion writes, as the message lines name it.
   std::string DataFileFor(const std::string& path) const;
 
+  // Which report of this run last took the data file of the report at
+  // `path`: none, that report itself, or another. A data file written in
+  // this run (or being written) never makes another report up to date.
+  enum class Claim : std::uint8_t { kNone, kSame, kOther };
+  Claim ClaimOn(const std::string& path) const;
+  // The reports at `paths` are gone: they give up their claims on their
+  // data files, so that the report that writes one next replaces no data
+  // file of theirs.
+  void ForgetReports(const std::vector<std::string>& paths);
+  // Forgets every claim, as a run begun anew has none.
+  void ForgetClaims() { claims_.clear(); }
+
+  // For tests: called on the naming thread after each data file got its
+  // name or failed to, before the names are made durable. Set it before
+  // the first report is added.
+  void AfterEachNameForTest(std::function<void()> hook) { after_name_for_test_ = std::move(hook); }
+
  private:
   struct Item {
     std::uint64_t index = 0;
@@ -135,6 +166,7 @@ class ConversionPipeline {
     std::string output_key;
     bool done = false;
     bool passed_over = false;  // not converted: a stop, or the destination gone
+    bool changing = false;     // changed while it was read: not converted
     std::optional<common::StagedFile> staged;  // written, awaiting its name
     data_conv::ReportOutcome outcome = data_conv::ReportOutcome::kFailed;
     std::string message_lines;
@@ -146,6 +178,14 @@ class ConversionPipeline {
     std::string data_sha256;
   };
 
+  // A data file written in this run: from which report, under which name
+  // (its output key, hashed) and when its status last changed (a file of
+  // another program may get the identity once ours is gone).
+  struct Written {
+    ReportPaths::Id report = 0;
+    std::uint32_t name = 0;
+    long long changed = 0;
+  };
   // A known file's identity, kept small: one entry per data file written.
   struct WrittenId {
     unsigned long long device = 0;
@@ -167,6 +207,8 @@ class ConversionPipeline {
                Item& item);
   // Puts a staged report into the open group; lock held.
   void AddToGroup(const Item& item);
+  // Drops the staged data files of the items: done, passed over; lock held.
+  void Drop(const std::vector<std::uint64_t>& indices);
   // Whether the open group should be named now; lock held.
   bool GroupDue() const;
   // The items of a group; lock held.
@@ -185,6 +227,11 @@ class ConversionPipeline {
   // Names one staged data file, noting it as written by its report: the
   // folder now holding its name, or nothing when it failed.
   std::string Name(Item& item);
+  // Whether the stop the pipeline was given, or else the program's, came.
+  bool StopRequested() const;
+  // Drops the data files written from the reports of `forgotten` from
+  // written_from_; only the naming thread does this.
+  void DropWritten(const std::vector<std::string>& forgotten);
   // Notes that the destination went away, with the one line that says so
   // in the item's place; true when it has.
   bool CheckDestination(Item& item);
@@ -206,14 +253,23 @@ class ConversionPipeline {
   std::ostream& err_;
   Progress& progress_;
   ConversionTotals totals_;
+  const std::function<bool()> stop_requested_;
   std::function<void(ReportResult&)> on_result_;
   ConversionLog* log_ = nullptr;
+  std::function<void()> after_name_for_test_;
 
   // Which report each data file written in this run came from, by the
   // file's identity: a data file replaced is one this run wrote only when
-  // the file it takes the place of is here, whatever its name. Touched by
-  // the one thread naming a group.
-  std::unordered_map<WrittenId, std::string, WrittenIdHash> written_from_;
+  // the file it takes the place of is here, under the name and with the
+  // status this run gave it. Touched by the one thread naming a group.
+  std::unordered_map<WrittenId, Written, WrittenIdHash> written_from_;
+  ReportPaths written_paths_;  // the reports of written_from_
+  // The reports added in this run, by their data files' output keys, both
+  // hashed: the one that took each last. Touched by the caller's thread.
+  std::unordered_map<std::size_t, std::size_t> claims_;
+  // Reports gone, with the index of the first item added after: the naming
+  // thread drops their data files before it names that item; mutex_ held.
+  std::deque<std::pair<std::uint64_t, std::vector<std::string>>> forgotten_;
   std::mutex destination_mutex_;
   std::atomic<bool> destination_gone_{false};
   bool destination_told_ = false;  // the line for it was given; destination_mutex_ held
@@ -251,7 +307,9 @@ class ConversionPipeline {
 };
 
 // Opens the conversion log at `path` (absolute) into `log` and has the
-// pipeline write it; a log that cannot be written is a notice, never a stop.
+// pipeline write it; a log that cannot be written is a notice, never a stop,
+// and so is one that comes to lead into a data file or a report (see
+// LogPlaceProblem), which gets no line then.
 void OpenLog(std::optional<ConversionLog>& log, const std::string& path, ConversionPipeline& pipeline);
 
 }  // namespace batch

@@ -23,8 +23,9 @@ std::string FolderNamed(const std::string& destination) {
   return folder.empty() ? std::string(1, common::kSystemSeparator) : folder;
 }
 
-// The problem with the folder, or nothing when it can take data files.
-std::string MakeFolder(const std::string& given) {
+// The problem with the folder, or nothing when it can take data files;
+// with `make`, it is made where it is missing.
+std::string FolderProblem(const std::string& given, bool make) {
   const std::string destination = FolderNamed(given);
   if (std::string problem = common::PathNameProblem(destination); !problem.empty()) return problem;
   const common::raw_file::Attributes folder = common::raw_file::AttributesOf(destination);
@@ -38,21 +39,38 @@ std::string MakeFolder(const std::string& given) {
     const std::filesystem::path target = std::filesystem::read_symlink(path, error);
     return "it is a link to " + common::FromPath(target) + ", which does not exist";
   }
-  if (!common::raw_file::MakeFolders(destination)) return common::raw_file::LastErrorText();
-  return {};
+  if (make) return common::raw_file::MakeFolders(destination) ? std::string() : common::raw_file::LastErrorText();
+  // The nearest folder above it that is there must be a folder; a root not
+  // there (a share not reachable yet) is waited for.
+  for (std::string above = common::FolderPart(destination);;) {
+    const common::raw_file::Attributes attributes = common::raw_file::AttributesOf(above);
+    if (attributes.folder) return {};
+    if (attributes.exists) return above + " is not a folder";
+    const std::string next = common::FolderPart(above);
+    if (next == above || next == ".") return {};
+    above = next;
+  }
+}
+
+// True when there is no `problem`; else false with a line that says it.
+bool Usable(const std::string& destination, const std::string& problem, std::ostream& err) {
+  if (problem.empty()) return true;
+  err << "corvane-convert: cannot write data files into " << platform::PrintedText(destination) << ": "
+      << platform::PrintedText(problem) << '\n'
+      << std::flush;
+  return false;
 }
 
 }  // namespace
 
 bool PrepareDestination(const std::string& destination, std::ostream& err) {
-  if (const std::string problem = MakeFolder(destination); !problem.empty()) {
-    err << "corvane-convert: cannot write data files into " << platform::PrintedText(destination) << ": "
-        << platform::PrintedText(problem) << '\n'
-        << std::flush;
-    return false;
-  }
+  if (!Usable(destination, FolderProblem(destination, true), err)) return false;
   common::temporary_files::RemoveStale(FolderNamed(destination));
   return true;
+}
+
+bool DestinationUsable(const std::string& destination, std::ostream& err) {
+  return Usable(destination, FolderProblem(destination, false), err);
 }
 
 std::string DestinationPrefix(const std::string& destination) {

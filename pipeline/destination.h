@@ -12,6 +12,10 @@ namespace batch {
 // it cannot take data files.
 bool PrepareDestination(const std::string& destination, std::ostream& err);
 
+// The same look without making anything: true when the folder can take data
+// files, being one, or there being no file in the way of making it.
+bool DestinationUsable(const std::string& destination, std::ostream& err);
+
 // The folder as data file names are put after it: ending in a separator.
 std::string DestinationPrefix(const std::string& destination);
 

@@ -24,9 +24,10 @@ allowed_for() {
     shell) echo "$base platform/backend platform/forms platform/desktop data_conv lib_conv" ;;
     tools/*) echo "$base platform/backend platform/forms platform/desktop shell" ;;
     pipeline) echo "$base platform/backend platform/console data_conv" ;;
+    verify) echo "$base data_conv pipeline" ;;
     watch) echo "$base platform/backend platform/console data_conv pipeline" ;;
     service) echo "$base platform/backend platform/console data_conv pipeline watch" ;;
-    batch) echo "$base platform/backend platform/console data_conv lib_conv pipeline watch service" ;;
+    batch) echo "$base platform/backend platform/console data_conv lib_conv pipeline verify watch service" ;;
     *) echo "?" ;;
   esac
 }
@@ -37,7 +38,7 @@ complain() {
   status=1
 }
 
-rooms="common platform data_conv lib_conv shell pipeline watch service batch tools"
+rooms="common platform data_conv lib_conv shell pipeline verify watch service batch tools"
 while IFS= read -r file; do
   room=$(dirname "$file")
   allowed=$(allowed_for "$room")

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 targets=(fuzz_report_conversion fuzz_method_library fuzz_data_file_name fuzz_default_library_name fuzz_line_reader
-         fuzz_line_parsers)
+         fuzz_line_parsers fuzz_command_line fuzz_log_line fuzz_listing_cache fuzz_conversion_log)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)"
@@ -41,7 +41,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
-  artifacts="$build/artifacts/$target"
+  # From the root: a target may change its working folder while it runs.
+  artifacts="$PWD/$build/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
   if [ -d "fuzz/corpus/$target" ]; then cp -r "fuzz/corpus/$target/." "$corpus/"; fi
   echo "== fuzz: $target for ${seconds}s"

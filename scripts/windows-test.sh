@@ -83,6 +83,11 @@ step "wine prefix"
 if [ -d /usr/share/wine/fonts ]; then
   ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
+# M: a network drive, as a user maps a share (the drive types are read as
+# the wine server starts).
+mkdir -p "$scratch/mapped/Data"
+ln -sfn "$scratch/mapped" "$WINEPREFIX/dosdevices/m:"
+"$wine" reg add 'HKLM\Software\Wine\Drives' /v m: /d network /f >/dev/null 2>&1
 "$wineserver" -w
 # One wine server for every run below, instead of one started per program.
 # Its services start now, holding no test's output open (ctest would wait
@@ -268,6 +273,19 @@ wait "$hold_pid"
 "$linux_exe" data --dest "$run/linux" "$run/in" 2>/dev/null || fail "Linux: the watched reports gave a message"
 wait_long cmp -s "$run/linux/A.txt" "$run/out/A.txt" || fail "watch: the data file freed was not replaced"
 compare_folders "$run/linux" "$run/out" "watch by notice"
+# One watcher per destination: a second, given the folder in capitals and
+# with a separator at its end, is refused and names the first.
+status=0
+"$wine" "$windows_exe" watch --once --dest "$(winpath "$run/out" | tr '[:lower:]' '[:upper:]')\\" "$(winpath "$run/in")" \
+  2>"$run/second.err" || status=$?
+[ "$status" = 2 ] && grep -qF "is kept already by corvane-convert watch (process " "$run/second.err" ||
+  fail "watch: a second watch of its destination was not refused (status $status): $(cat "$run/second.err")"
+# The destination removed and made again: what it lost is written again.
+rm -rf "$run/out"
+mkdir "$run/out"
+wait_long cmp -s "$run/linux/A.txt" "$run/out/A.txt" ||
+  fail "watch: the data files its destination lost were not written again: $(cat "$run/watch.err")"
+compare_folders "$run/linux" "$run/out" "watch by notice, the destination made again"
 kill "$watch_pid" 2>/dev/null || true
 wait "$watch_pid" 2>/dev/null || true
 [ "$(grep -c 'is in use' "$run/watch.err")" = 2 ] || fail "watch: the in-use lines came more than once: $(cat "$run/watch.err")"
@@ -375,6 +393,92 @@ if command -v script >/dev/null; then
   grep -q '日本語サンプル.D' "$uni/console.log" || fail "the console does not show the name: $(cat "$uni/console.log")"
 fi
 
+step "the service commands"
+# The service as the build's corvane-convert.exe installs it: the exit
+# statuses a script tests (0 done or running, 1 failed, 2 usage, 3 stopped,
+# 4 not installed); an install that refuses what the service could not use
+# and leaves the installed one as it was; a start that says why the service
+# did not start.
+svc="$scratch/svc"
+mkdir -p "$svc/in/seq/A.D" "$svc/out"
+cp "$report1" "$svc/in/seq/A.D/epatemp.txt"
+printf 'a password\n' >"$svc/password"
+service_ends() {  # status, then the service command
+  local expected=$1 status=0
+  shift
+  "$wine" "$windows_exe" service "$@" >"$svc/out.txt" 2>"$svc/err.txt" <"$svc/password" || status=$?
+  [ "$status" = "$expected" ] ||
+    fail "service $* ended with status $status, not $expected: $(cat "$svc/out.txt" "$svc/err.txt")"
+}
+for command in status start stop remove; do service_ends 4 "$command"; done
+service_ends 0 install --dest "$(winpath "$svc/out")" --interval 0.2 --settle 1 -- "$(winpath "$svc/in")"
+service_ends 3 status
+service_ends 0 stop
+service_ends 0 start
+service_ends 0 start
+service_ends 0 status
+installed_as=$(cat "$svc/out.txt")
+# Refused before anything changes: an account without a security ID, a
+# DEST that is a file, a relative folder typed on a mapped drive.
+service_ends 2 install --account 'LAB\svc-corvane' --dest "$(winpath "$svc/out")" -- "$(winpath "$svc/in")"
+grep -qF 'corvane-convert: cannot find the account LAB\svc-corvane: ' "$svc/err.txt" ||
+  fail "the unknown account: $(cat "$svc/err.txt")"
+printf 'not a folder\n' >"$svc/file"
+service_ends 2 install --dest "$(winpath "$svc/file")" -- "$(winpath "$svc/in")"
+grep -qxF "corvane-convert: cannot write data files into $(winpath "$svc/file"): not a folder" <(tr -d '\r' <"$svc/err.txt") ||
+  fail "a DEST that is a file: $(cat "$svc/err.txt")"
+printf 'M:\r\ncd \\Data\r\n"%s" service install --dest "%s" -- .\r\n' "$(winpath "$(pwd)/$windows_exe")" \
+  "$(winpath "$svc/out")" >"$svc/mapped.bat"
+status=0
+"$wine" cmd /c "$(winpath "$svc/mapped.bat")" >/dev/null 2>"$svc/err.txt" || status=$?
+[ "$status" = 2 ] && grep -qF 'M:\Data is on the network drive M:' "$svc/err.txt" ||
+  fail "a folder typed relative on a mapped drive (status $status): $(cat "$svc/err.txt")"
+service_ends 0 status
+[ "$(cat "$svc/out.txt")" = "$installed_as" ] || fail "a refused install changed the service: $(cat "$svc/out.txt")"
+# Output into a pipe whose reader has gone ends quietly.
+"$wine" "$windows_exe" service status 2>"$svc/err.txt" | head -1 >/dev/null || true
+[ ! -s "$svc/err.txt" ] || fail "service status | head -1: $(cat "$svc/err.txt")"
+mkfifo "$svc/fifo"
+exec 3<>"$svc/fifo" 4>"$svc/fifo" 3<&-
+status=0
+"$wine" "$windows_exe" --help >&4 2>"$svc/err.txt" || status=$?
+exec 4>&-
+[ "$status" = 0 ] && [ ! -s "$svc/err.txt" ] || fail "--help into a closed pipe (status $status): $(cat "$svc/err.txt")"
+# A folder that became a file: the start, the status and the Event Log say
+# why the service did not start.
+service_ends 0 stop
+rm -r "$svc/in"
+printf 'not a folder\n' >"$svc/in"
+service_ends 1 start
+grep -qF 'did not start: it ended with exit status 2 (its command line is wrong; install it again)' "$svc/err.txt" ||
+  fail "the start of a service whose folder is a file: $(cat "$svc/err.txt")"
+service_ends 3 status
+grep -qF 'stopped: it ended with exit status 2' "$svc/out.txt" || fail "its status: $(cat "$svc/out.txt")"
+wait_for grep -qF "ReportEventW L\"corvane-convert: $(winpath "$svc/in" | sed 's/\\/\\\\/g') is not a folder\"" \
+  "$scratch/services.log" || fail "no Event Log entry for the folder that is a file"
+service_ends 0 remove
+service_ends 4 status
+
+step "a program killed while it holds files awaiting their names"
+# The files a conversion wrote and has not named yet go with the process,
+# however it is ended: killed from Linux or by taskkill.
+empty() { [ -z "$(ls -A "$1")" ]; }
+for kill_by in KILL TERM taskkill; do
+  staged="$scratch/staged-$kill_by"
+  mkdir -p "$staged"
+  "$wine" "$build/tests/common/stage_and_wait.exe" "$(winpath "$staged")" 50 >"$staged.out" &
+  stager_pid=$!
+  wait_for grep -q staged "$staged.out" || fail "stage_and_wait staged nothing"
+  [ "$(ls -A "$staged" | wc -l)" = 50 ] || fail "stage_and_wait staged $(ls -A "$staged")"
+  if [ "$kill_by" = taskkill ]; then
+    "$wine" taskkill /F /IM stage_and_wait.exe >/dev/null 2>&1
+  else
+    kill -s "$kill_by" "$stager_pid"
+  fi
+  wait "$stager_pid" 2>/dev/null || true
+  wait_for empty "$staged" || fail "killed by $kill_by, it left $(ls -A "$staged" | wc -l) files"
+done
+
 step "installer and portable zip"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 package=CorvaneConvert-$version-win64
@@ -460,10 +564,65 @@ grep -qF "started: converts the reports under $(logged "$watched"), $(logged "$s
   "$scratch/services.log" || fail "no Event Log entry for the start: $(cat "$scratch/services.log")"
 grep -qF "warn:eventlog:ReportEventW L\"Message: File: $(logged "$watched/S2.D/epatemp.txt") not valid\"" \
   "$scratch/services.log" || fail "no Event Log entry for the notice: $(cat "$scratch/services.log")"
+# verify passes the service's log, read while the service holds it open.
+verify_log() { "$wine" "$installed_cli" verify "$@" "$(winpath "$service_log")" 2>&1 | tr -d '\r'; }
+verified=$(verify_log --dest "$(winpath "$service_out")" --reports) || fail "verify of the service's log: $verified"
+grep -qE '^[0-9]+ lines: chain intact, [0-9]+ data files verified, 0 changed, 0 missing, 0 not' <<<"$verified" ||
+  fail "verify of the service's log: $verified"
 "$wine" "$installed_cli" service stop >/dev/null || fail "the service does not stop"
 grep -qF 'corvane-convert stopped' "$scratch/services.log" || fail "no Event Log entry for the stop"
 [ -z "$(find "$service_out" -name '.cc*')" ] || fail "the stopped service left: $(find "$service_out" -name '.cc*')"
+# With one line of its log edited and one data file changed, verify finds both.
+cp "$service_log" "$scratch/log.saved" && cp "$service_out/S1.txt" "$scratch/S1.saved"
+sed -i '1s/"size":/"size":1/' "$service_log" && printf 'changed\r\n' >>"$service_out/S1.txt"
+verified=$(verify_log) && fail "verify passes an edited log: $verified"
+grep -qF 'line 2 does not follow line 1: it names a line that is in none of the logs' <<<"$verified" &&
+  grep -qF "Data file: $(winpath "$service_out/S1.txt") has changed since it was converted" <<<"$verified" ||
+  fail "verify does not find the line edited and the data file changed: $verified"
+cp "$scratch/log.saved" "$service_log" && cp "$scratch/S1.saved" "$service_out/S1.txt"
 "$wine" "$installed_cli" service start >/dev/null || fail "the service does not start again"
+
+# A report converted before a restart and changed after it is converted
+# again by notice within the settle time, after each kind of restart, while
+# another watch runs (as a lab PC may have one): wine's server then keeps
+# what it knew of the tree from before.
+other="$scratch/other-watch"
+mkdir -p "$other/in" "$other/out"
+"$wine" "$windows_exe" watch --dest "$(winpath "$other/out")" "$(winpath "$other/in")" 2>/dev/null &
+other_pid=$!
+restarted="$watched/Sequenz A/R.D/epatemp.txt"
+mkdir -p "$(dirname "$restarted")"
+cp "$report1" "$restarted"
+wait_for cmp -s "$service_out/R.txt" tests/fixtures/reports/expected/A0309001.txt || fail "R.D was not converted"
+restart_round=1
+changed_after() {  # what restarted the watch
+  restart_round=$((3 - restart_round))
+  sleep 1  # past the first look
+  cp "$([ "$restart_round" = 1 ] && echo "$report1" || echo "$report2")" "$restarted"
+  wait_for cmp -s "$service_out/R.txt" "tests/fixtures/reports/expected/A030900$restart_round.txt" ||
+    fail "after $1, the changed report was not converted again"
+}
+"$wine" "$installed_cli" service stop >/dev/null && "$wine" "$installed_cli" service start >/dev/null ||
+  fail "service stop and start"
+changed_after "service stop and service start"
+"$wine" net stop CorvaneConvert >/dev/null 2>&1 && "$wine" net start CorvaneConvert >/dev/null 2>&1 ||
+  fail "net stop and net start"
+changed_after "net stop and net start"
+"$wine" "$installed_cli" service stop >/dev/null
+# The same watch run by hand in a console, as watch and as service run.
+for console in watch "service run"; do
+  read -ra command <<<"$console"
+  "$wine" "$installed_cli" "${command[@]}" --interval 0.2 --settle 1 --dest "$(winpath "$service_out")" \
+    -- "$(winpath "$watched")" 2>"$scratch/console.err" &
+  console_pid=$!
+  # service run says when it starts (after wine has told it, in seconds,
+  # that no service manager started it).
+  [ "$console" = watch ] || wait_long grep -q started "$scratch/console.err" || fail "$console did not start"
+  changed_after "a console $console"
+  kill "$console_pid"
+  wait "$console_pid" 2>/dev/null || true
+done
+"$wine" "$installed_cli" service start >/dev/null || fail "the service does not start after the console runs"
 
 reported=$("$wine" "$installed_cli" --version | tr -d '\r')
 [ "$reported" = "corvane-convert $version" ] || fail "the installed corvane-convert says '$reported'"
@@ -512,6 +671,9 @@ kill "$watch_pid"; wait "$watch_pid" 2>/dev/null || true
 "$wine" "$build/$package.exe" /S || fail "the upgrade failed"
 [ -z "$(find "$installed/bin/corvane-convert.exe" -mmin +30)" ] || fail "the upgrade kept the old program"
 "$wine" "$installed_cli" service status >/dev/null || fail "the service does not run after the upgrade"
+changed_after "a silent upgrade"
+kill "$other_pid"
+wait "$other_pid" 2>/dev/null || true
 "$wine" 'C:\Program Files\CorvaneConvert\Uninstall.exe' /S || fail "the silent uninstall failed"
 # The uninstaller works on from a copy of itself, removing the program's
 # folder before the Start-menu entry; wait until it is done with both.

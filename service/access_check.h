@@ -21,8 +21,13 @@ class AccessCheck {
   // change; later, whatever went or came back, and a problem whose reason
   // changed.
   std::vector<AccessChange> Check();
+  // The same for the folders alone, while the destination is not made yet
+  // and its line is told by what waits for it.
+  std::vector<AccessChange> CheckFolders();
 
  private:
+  std::vector<AccessChange> Changes(bool with_destination);
+
   struct Watched {
     std::string path;
     bool write = false;   // the destination

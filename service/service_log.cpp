@@ -1,5 +1,7 @@
 #include "service/service_log.h"
 
+#include "platform/console/printed_text.h"
+
 namespace batch {
 
 namespace {
@@ -24,7 +26,7 @@ const char* Priority(EntryKind kind) {
 
 void StreamLog::Write(EntryKind kind, const std::string& text) {
   if (priorities_) err_ << Priority(kind);
-  err_ << text << '\n' << std::flush;
+  err_ << platform::PrintedText(text) << '\n' << std::flush;
 }
 
 LogLines::Buffer::int_type LogLines::Buffer::overflow(int_type c) {

@@ -27,9 +27,10 @@ class ServiceLog {
   virtual void Write(EntryKind kind, const std::string& text) = 0;
 };
 
-// Each entry as a line on `err`; with `priorities`, headed by its syslog
-// priority ("<3>" for a failure), which the journal reads off standard error
-// and drops from the text.
+// Each entry as a line on `err`, printed as the batch command prints texts
+// (on a terminal with control characters escaped); with `priorities`,
+// headed by its syslog priority ("<3>" for a failure), which the journal
+// reads off standard error and drops from the text.
 class StreamLog : public ServiceLog {
  public:
   StreamLog(std::ostream& err, bool priorities) : err_(err), priorities_(priorities) {}

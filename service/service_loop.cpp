@@ -6,6 +6,7 @@
 #include "service/access_check.h"
 #include "pipeline/destination.h"
 #include "common/exit_status.h"
+#include "watch/destination_lock.h"
 #include "watch/watch_clock.h"
 
 #ifndef CORVANE_VERSION
@@ -39,9 +40,16 @@ std::string WithoutLineEnd(std::string line) {
   return line;
 }
 
-// Makes the destination ready, trying again every interval; false when a
-// stop came first.
-bool AwaitDestination(const WatchOptions& options, ServiceLog& log, const std::function<bool()>& stop_requested) {
+void Tell(ServiceLog& log, const std::vector<AccessChange>& changes) {
+  for (const AccessChange& change : changes) {
+    log.Write(change.usable ? EntryKind::kBack : EntryKind::kLost, change.line);
+  }
+}
+
+// Makes the destination ready, trying again every interval, and meanwhile
+// tells which folders cannot be read; false when a stop came first.
+bool AwaitDestination(const WatchOptions& options, AccessCheck& access, ServiceLog& log,
+                      const std::function<bool()>& stop_requested) {
   const std::string& destination = options.conversion.destination;
   SteadyWatchClock clock;
   std::string told;
@@ -52,6 +60,7 @@ bool AwaitDestination(const WatchOptions& options, ServiceLog& log, const std::f
       log.Write(EntryKind::kLost, line);
       told = line;
     }
+    Tell(log, access.CheckFolders());
     clock.Wait(options.watch.interval, stop_requested);
     if (stop_requested()) return false;
   }
@@ -67,14 +76,24 @@ int RunServiceLoop(const WatchOptions& options, ServiceLog& log, const std::func
   log.Write(EntryKind::kStarted, StartText(options));
   int status = common::kExitOk;
   try {
-    if (AwaitDestination(options, log, stop_requested)) {
-      AccessCheck access(options.watch.folders, options.conversion.destination);
+    DestinationLock lock;
+    AccessCheck access(options.watch.folders, options.conversion.destination);
+    if (AwaitDestination(options, access, log, stop_requested)) {
+      // One watcher per destination: a second service, or a service beside
+      // a watch, stops at once.
+      bool refused = false;
+      if (const std::string line = KeepDestination(lock, options.conversion.destination, "service run", refused);
+          !line.empty()) {
+        log.Write(refused ? EntryKind::kFailure : EntryKind::kNotice, "corvane-convert: " + line);
+      }
+      if (refused) {
+        log.Write(EntryKind::kStopped, "corvane-convert stopped");
+        return common::kExitUsage;
+      }
       LogLines lines(log);
-      status = RunWatchLoop(options, lines.Stream(), 0, stop_requested, [&] {
-        for (const AccessChange& change : access.Check()) {
-          log.Write(change.usable ? EntryKind::kBack : EntryKind::kLost, change.line);
-        }
-      });
+      WatchOptions watch = options;
+      watch.watch.roots_told_elsewhere = true;
+      status = RunWatchLoop(watch, lines.Stream(), 0, stop_requested, [&] { Tell(log, access.Check()); });
     }
   } catch (const std::exception& error) {
     log.Write(EntryKind::kFailure, std::string("corvane-convert stopped: ") + error.what());

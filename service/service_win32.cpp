@@ -5,11 +5,13 @@
 // After windows.h:
 #include <ntsecapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "service/messages.h"
 #include "service/service_system.h"
@@ -115,19 +117,29 @@ bool ReadPassword(const std::string& account, std::istream& in, std::ostream& er
   return true;
 }
 
-// Lets `account` log on as a service, as the Services console does when it
-// is given an account; the reason when it cannot.
-std::string GrantServiceLogon(const std::string& account) {
-  // ".\NAME" is the Service Control Manager's way to say this PC.
-  std::wstring name = common::Widen(account.rfind(".\\", 0) == 0 ? account.substr(2) : account);
-  BYTE sid[SECURITY_MAX_SID_SIZE];
-  DWORD sid_size = sizeof sid;
+// The account's name as the system looks it up: ".\NAME", the Service
+// Control Manager's way to say this PC, is NAME.
+std::wstring LookupName(const std::string& account) {
+  return common::Widen(account.rfind(".\\", 0) == 0 ? account.substr(2) : account);
+}
+
+// The account's security identifier, or nothing with the reason in `problem`.
+std::optional<std::vector<BYTE>> AccountSid(const std::string& account, std::string& problem) {
+  std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
+  auto sid_size = static_cast<DWORD>(sid.size());
   wchar_t domain[256];
   DWORD domain_size = 256;
   SID_NAME_USE use{};
-  if (!LookupAccountNameW(nullptr, name.c_str(), sid, &sid_size, domain, &domain_size, &use)) {
-    return SystemMessage(GetLastError());
+  if (!LookupAccountNameW(nullptr, LookupName(account).c_str(), sid.data(), &sid_size, domain, &domain_size, &use)) {
+    problem = SystemMessage(GetLastError());
+    return std::nullopt;
   }
+  return sid;
+}
+
+// Lets the account of `sid` log on as a service, as the Services console
+// does when it is given an account; the reason when it cannot.
+std::string GrantServiceLogon(std::vector<BYTE>& sid) {
   LSA_OBJECT_ATTRIBUTES attributes{};
   LSA_HANDLE policy = nullptr;
   NTSTATUS status = LsaOpenPolicy(nullptr, &attributes, POLICY_LOOKUP_NAMES | POLICY_CREATE_ACCOUNT, &policy);
@@ -135,7 +147,7 @@ std::string GrantServiceLogon(const std::string& account) {
     wchar_t right[] = L"SeServiceLogonRight";
     LSA_UNICODE_STRING rights{static_cast<USHORT>(wcslen(right) * sizeof(wchar_t)),
                               static_cast<USHORT>(sizeof right), right};
-    status = LsaAddAccountRights(policy, sid, &rights, 1);
+    status = LsaAddAccountRights(policy, sid.data(), &rights, 1);
     LsaClose(policy);
   }
   return status == 0 ? std::string() : SystemMessage(LsaNtStatusToWinError(status));
@@ -169,13 +181,21 @@ SERVICE_STATUS_PROCESS Query(SC_HANDLE service) {
   return status;
 }
 
-// Waits while the service is in `pending`; its state then.
+// Waits while the service is in `pending` and gets on: a new check point
+// within its wait hint (at least kWaitLimit); its state then.
 SERVICE_STATUS_PROCESS WaitWhile(SC_HANDLE service, DWORD pending) {
-  const auto until = std::chrono::steady_clock::now() + kWaitLimit;
   SERVICE_STATUS_PROCESS status = Query(service);
-  while (status.dwCurrentState == pending && std::chrono::steady_clock::now() < until) {
+  auto last_step = std::chrono::steady_clock::now();
+  DWORD check_point = status.dwCheckPoint;
+  while (status.dwCurrentState == pending) {
+    const auto hint = std::max<std::chrono::milliseconds>(kWaitLimit, std::chrono::milliseconds(status.dwWaitHint));
+    if (std::chrono::steady_clock::now() - last_step >= hint) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     status = Query(service);
+    if (status.dwCheckPoint != check_point) {
+      check_point = status.dwCheckPoint;
+      last_step = std::chrono::steady_clock::now();
+    }
   }
   return status;
 }
@@ -213,8 +233,19 @@ std::string EndReason(const SERVICE_STATUS_PROCESS& status) {
   return {};
 }
 
+// Asks the manager to start the service; twice when it did not hear from
+// the process it started in time (a loaded PC, the program not yet in the
+// disk's cache): it ended that process, and the next comes up sooner.
+bool RequestStart(SC_HANDLE service) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (StartServiceW(service, 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING) return true;
+    if (GetLastError() != ERROR_SERVICE_REQUEST_TIMEOUT) break;
+  }
+  return false;
+}
+
 int StartAndWait(SC_HANDLE service, std::ostream& err) {
-  if (!StartServiceW(service, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
+  if (!RequestStart(service)) {
     err << Failure(std::string("cannot start the service ") + kShownName, GetLastError());
     return common::kExitNotices;
   }
@@ -358,8 +389,8 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   int status = common::kExitNotices;
   {
     EventLog log;
-    Report(SERVICE_RUNNING);
-    status = (*g_running.body)(log, [] { return common::stop_request::Requested() != 0; });
+    const StartReport start{[] { Report(SERVICE_START_PENDING); }, [] { Report(SERVICE_RUNNING); }};
+    status = (*g_running.body)(log, start, [] { return common::stop_request::Requested() != 0; });
   }
   Report(SERVICE_STOPPED, status == common::kExitOk ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR, static_cast<DWORD>(status));
 }
@@ -402,10 +433,24 @@ int Install(const std::vector<std::string>& run_arguments, const std::string& ac
   const std::wstring command = common::Widen(command_line);
   const std::string shown_account = account.empty() ? kNetworkService : account;
   const std::wstring start_name = common::Widen(shown_account);
+  // The account is checked, and given its right, before the installed
+  // service changes: a service replaced by one that cannot log on is lost.
   Secret password;
-  if (!NeedsNoPassword(account) && !ReadPassword(account, in, err, password)) {
-    err << "corvane-convert: no password for " << account << " on standard input\n";
-    return common::kExitUsage;
+  if (!NeedsNoPassword(account)) {
+    std::string problem;
+    auto sid = AccountSid(account, problem);
+    if (!sid) {
+      err << "corvane-convert: cannot find the account " << account << ": " << problem << '\n';
+      return common::kExitUsage;
+    }
+    if (!ReadPassword(account, in, err, password)) {
+      err << "corvane-convert: no password for " << account << " on standard input\n";
+      return common::kExitUsage;
+    }
+    if (problem = GrantServiceLogon(*sid); !problem.empty()) {
+      err << "corvane-convert: cannot let " << account << " log on as a service: " << problem << '\n';
+      return common::kExitNotices;
+    }
   }
 
   bool was_running = false;
@@ -421,6 +466,8 @@ int Install(const std::vector<std::string>& run_arguments, const std::string& ac
                               command.c_str(), nullptr, nullptr, nullptr, start_name.c_str(), password.text.c_str(),
                               kDisplayName)) {
       err << Failure(what, GetLastError());
+      // As it was: running again with its old settings.
+      if (was_running) StartAndWait(service, err);
       CloseServiceHandle(service);
       return common::kExitNotices;
     }
@@ -436,12 +483,6 @@ int Install(const std::vector<std::string>& run_arguments, const std::string& ac
   const Handle installed(service);
   Configure(service);
   int status = common::kExitOk;
-  if (!NeedsNoPassword(account)) {
-    if (const std::string problem = GrantServiceLogon(account); !problem.empty()) {
-      err << "corvane-convert: cannot let " << account << " log on as a service: " << problem << '\n';
-      status = common::kExitNotices;
-    }
-  }
   if (const DWORD error = RegisterEventSource(program); error != ERROR_SUCCESS) {
     err << Failure("cannot register the Event Log source CorvaneConvert", error);
     status = common::kExitNotices;
@@ -462,7 +503,7 @@ int Remove(std::ostream& out, std::ostream& err) {
   if (!found) {
     if (!missing) return common::kExitNotices;
     RemoveEventSource();
-    return common::kExitOk;
+    return kExitNotInstalled;
   }
   const Handle service(*found);
   if (!StopAndWait(service.get(), err)) return common::kExitNotices;
@@ -479,7 +520,7 @@ int Start(std::ostream& out, std::ostream& err) {
   bool missing = false;
   const auto found = Service(SERVICE_START | SERVICE_QUERY_STATUS, std::string("cannot start the service ") + kShownName,
                              out, err, missing);
-  if (!found) return common::kExitNotices;
+  if (!found) return missing ? kExitNotInstalled : common::kExitNotices;
   const Handle service(*found);
   if (StartAndWait(service.get(), err) != common::kExitOk) return common::kExitNotices;
   out << "corvane-convert: the service " << kShownName << " runs\n";
@@ -490,7 +531,7 @@ int Stop(std::ostream& out, std::ostream& err) {
   bool missing = false;
   const auto found = Service(SERVICE_STOP | SERVICE_QUERY_STATUS, std::string("cannot stop the service ") + kShownName,
                              out, err, missing);
-  if (!found) return missing ? common::kExitOk : common::kExitNotices;
+  if (!found) return missing ? kExitNotInstalled : common::kExitNotices;
   const Handle service(*found);
   const auto ran = StopAndWait(service.get(), err);
   if (!ran) return common::kExitNotices;
@@ -502,7 +543,7 @@ int Status(std::ostream& out, std::ostream& err) {
   bool missing = false;
   const auto found = Service(SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG,
                              std::string("cannot read the service ") + kShownName, out, err, missing);
-  if (!found) return common::kExitNotices;
+  if (!found) return missing ? kExitNotInstalled : common::kExitNotices;
   const Handle service(*found);
   const SERVICE_STATUS_PROCESS status = Query(service.get());
   std::string state = "unknown";
@@ -535,7 +576,7 @@ int Status(std::ostream& out, std::ostream& err) {
         << "starts: " << (config->dwStartType == SERVICE_AUTO_START ? "at boot" : "when started") << '\n'
         << "command: " << common::Narrow(config->lpBinaryPathName ? config->lpBinaryPathName : L"") << '\n';
   }
-  return status.dwCurrentState == SERVICE_RUNNING ? common::kExitOk : common::kExitNotices;
+  return status.dwCurrentState == SERVICE_RUNNING ? common::kExitOk : kExitStopped;
 }
 
 bool RunUnderServiceManager(const ServiceBody& body) {

@@ -14,6 +14,9 @@ namespace {
 // file systems keep times in steps up to 2 s (FAT), and a share's clock may
 // run a little apart from ours.
 constexpr long long kMarginNs = 3'000'000'000LL;
+// No folder of a file system that keeps times is older than 1980-01-01
+// (the first time FAT can hold).
+constexpr long long kEarliestKeptNs = 315'532'800LL * 1'000'000'000LL;
 
 }  // namespace
 
@@ -21,6 +24,7 @@ std::string ListingCache::List(const std::string& folder, std::vector<data_conv:
                                const data_conv::OnEntryError& on_entry_error, long long trust_before) {
   Folder* const listed = Find(folder);
   if (listed == nullptr) return data_conv::ListFolder(folder, entries, on_entry_error);
+  if (distrust_ != Distrust::kNone) return ListAnew(*listed, folder, {}, entries, on_entry_error);
   if (listed->modified != kNotKept && listed->modified < trust_before && listed->folders.empty()) {
     Unpack(*listed, entries);
     return {};
@@ -52,13 +56,34 @@ std::string ListingCache::ListAnew(Folder& listed, const std::string& folder,
         entry_failed = true;
         on_entry_error(name, reason);
       });
+  if (problem.empty() && distrust_ == Distrust::kNone && status.folder) {
+    if (status.modified < kEarliestKeptNs) {
+      distrust_ = Distrust::kNotKept;
+    } else if (listed.modified == status.modified && !entry_failed && OtherNames(listed, entries)) {
+      distrust_ = Distrust::kUnannounced;
+    }
+  }
   listed.modified = kNotKept;
   if (!problem.empty()) return problem;
   // Its folders are kept even when its own listing may not be, so that
   // what is kept below it stays.
-  if (Keep(listed, entries) && !entry_failed && status.folder && WallNowNs() - status.modified >= kMarginNs)
+  if (Keep(listed, entries) && !entry_failed && status.folder && WallNowNs() - status.modified >= kMarginNs &&
+      distrust_ == Distrust::kNone)
     listed.modified = status.modified;
   return problem;
+}
+
+bool ListingCache::OtherNames(const Folder& listed, const std::vector<data_conv::ListedEntry>& entries) {
+  std::vector<data_conv::ListedEntry> kept;
+  Unpack(listed, kept);
+  if (kept.size() != entries.size()) return true;
+  std::vector<std::string_view> before;
+  std::vector<std::string_view> now;
+  for (const data_conv::ListedEntry& entry : kept) before.push_back(entry.name);
+  for (const data_conv::ListedEntry& entry : entries) now.push_back(entry.name);
+  std::sort(before.begin(), before.end());
+  std::sort(now.begin(), now.end());
+  return before != now;
 }
 
 ListingCache::Folder* ListingCache::Find(const std::string& folder) {

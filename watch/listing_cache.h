@@ -9,6 +9,12 @@
 // catches whatever that lets slip. Folders that hold folders are few and
 // always looked at, so that a new sequence shows at the next poll.
 //
+// Some file systems keep no folder times (a share through a FUSE client
+// gives 1970-01-01) or keep times that do not move with the entries: once a
+// folder's time is before 1980, or a new listing of a folder whose time is
+// unchanged holds other entries, no time is trusted any more and every
+// folder is read at every poll.
+//
 // The listings are kept as a tree of the folders, each name held once in
 // its parent's listing: a path per folder would cost more than the listing.
 #pragma once
@@ -44,7 +50,11 @@ class ListingCache {
   std::string Relist(const std::string& folder, std::vector<data_conv::ListedEntry>& entries,
                      const data_conv::OnEntryError& on_entry_error);
 
-  // Forgets every listing.
+  // Why folder times are not trusted, if they are not.
+  enum class Distrust : std::uint8_t { kNone, kNotKept, kUnannounced };
+  Distrust Distrusted() const { return distrust_; }
+
+  // Forgets every listing (not that times are not trusted).
   void Clear() { top_ = Folder{}; }
   // How many listings are kept.
   std::size_t Kept() const { return KeptIn(top_); }
@@ -62,9 +72,10 @@ class ListingCache {
   };
 
   Folder* Find(const std::string& folder);
-  static std::string ListAnew(Folder& listed, const std::string& folder, const common::raw_file::Attributes& status,
-                              std::vector<data_conv::ListedEntry>& entries,
-                              const data_conv::OnEntryError& on_entry_error);
+  std::string ListAnew(Folder& listed, const std::string& folder, const common::raw_file::Attributes& status,
+                       std::vector<data_conv::ListedEntry>& entries, const data_conv::OnEntryError& on_entry_error);
+  // True when `entries` are not the names kept for `listed`.
+  static bool OtherNames(const Folder& listed, const std::vector<data_conv::ListedEntry>& entries);
   static Folder* Child(Folder& parent, std::string_view name);
   static void Unpack(const Folder& listed, std::vector<data_conv::ListedEntry>& entries);
   // False when the names are too many to keep.
@@ -73,6 +84,7 @@ class ListingCache {
 
   std::string root_;
   Folder top_;  // the root
+  Distrust distrust_ = Distrust::kNone;
 };
 
 }  // namespace batch

@@ -1,6 +1,7 @@
 // Change notices with inotify: one instance per root, so that a full queue
 // costs only that root its notices, and one watch per folder of its tree.
 #include <poll.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -19,35 +20,48 @@ namespace batch {
 
 namespace {
 
+// A chain of folders no deeper than a path can be; deeper, it loops.
+constexpr int kMaxDepth = 4096;
+// What one read takes of a root's queue.
+constexpr std::size_t kReadBytes = 64 * 1024;
+
 constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
                                   IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 // File systems whose changes all pass through this machine's kernel, so
 // that inotify sees them. Shares (nfs, cifs, smb3), FUSE and kinds not
 // listed are polled.
+// The magic numbers linux/magic.h does not have are the kernel's own.
+constexpr unsigned long kJfsMagic = 0x3153464AUL;
+constexpr unsigned long kZfsMagic = 0x2FC12FC1UL;
+constexpr unsigned long kBcachefsMagic = 0xCA451A4EUL;
+constexpr unsigned long kNtfs3Magic = 0x7366746EUL;
+constexpr unsigned long kNtfsMagic = 0x5346544EUL;
+constexpr unsigned long kHfsPlusMagic = 0x482BUL;
+
 bool IsLocalKind(unsigned long type) {
   switch (type & 0xffffffffUL) {
-    case 0xEF53UL:      // ext2, ext3, ext4
-    case 0x58465342UL:  // xfs
-    case 0x9123683EUL:  // btrfs
-    case 0x01021994UL:  // tmpfs
-    case 0x858458F6UL:  // ramfs
-    case 0xF2F52010UL:  // f2fs
-    case 0x3153464AUL:  // jfs
-    case 0x52654973UL:  // reiserfs
-    case 0x2FC12FC1UL:  // zfs
-    case 0xCA451A4EUL:  // bcachefs
-    case 0x794C7630UL:  // overlayfs
-    case 0x3434UL:      // nilfs
-    case 0x4D44UL:      // vfat, msdos
-    case 0x2011BAB0UL:  // exfat
-    case 0x7366746EUL:  // ntfs3
-    case 0x5346544EUL:  // ntfs
-    case 0x482BUL:      // hfsplus
-    case 0x9660UL:      // iso9660
-    case 0x15013346UL:  // udf
-    case 0x73717368UL:  // squashfs
-    case 0xE0F5E1E2UL:  // erofs
+    case EXT4_SUPER_MAGIC:  // ext2, ext3, ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case kJfsMagic:
+    case REISERFS_SUPER_MAGIC:
+    case kZfsMagic:
+    case kBcachefsMagic:
+    case OVERLAYFS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:  // vfat, msdos
+    case EXFAT_SUPER_MAGIC:
+    case kNtfs3Magic:
+    case kNtfsMagic:
+    case kHfsPlusMagic:
+    case ISOFS_SUPER_MAGIC:
+    case UDF_SUPER_MAGIC:
+    case SQUASHFS_MAGIC:
+    case EROFS_SUPER_MAGIC_V1:
       return true;
     default:
       return false;
@@ -182,7 +196,7 @@ class InotifySource : public NoticeSource {
     const Folder& folder = root.folders[static_cast<std::size_t>(wd)];
     if (folder.absolute) return folder.name;
     // Folders moved about may leave a chain that loops: it ends at the root.
-    if (folder.parent < 0 || depth > 4096) return folder.name.empty() ? root.folder : common::JoinPath(root.folder, folder.name);
+    if (folder.parent < 0 || depth > kMaxDepth) return folder.name.empty() ? root.folder : common::JoinPath(root.folder, folder.name);
     return common::JoinPath(PathOf(root, folder.parent, depth + 1), folder.name);
   }
 
@@ -224,7 +238,7 @@ class InotifySource : public NoticeSource {
 
   std::vector<Root> roots_;
   std::vector<pollfd> fds_;
-  alignas(inotify_event) char buffer_[64 * 1024];
+  alignas(inotify_event) char buffer_[kReadBytes];
 };
 
 }  // namespace

@@ -23,6 +23,41 @@ constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR
                            FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES |
                            FILE_NOTIFY_CHANGE_SECURITY;
 
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+HANDLE OpenFolder(const std::string& folder) {
+  return CreateFileW(common::SystemPath(folder).c_str(), FILE_LIST_DIRECTORY,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+// Wine's server follows a tree's folders one by one, and keeps the entry of
+// a folder two or more levels down after the watch that brought it in ends
+// while any other watch lives on (a restarted service, a second program).
+// A new watch of the tree then never hears of changes inside that folder.
+// A read of the folder's own changes, cancelled, drops the stale entry;
+// opening the folder once more brings it into the watch of its parent.
+void RejoinTree(const std::string& folder) {
+  const HANDLE handle = OpenFolder(folder);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DWORD buffer[64];
+  if (overlapped.hEvent != nullptr &&
+      ReadDirectoryChangesW(handle, buffer, sizeof buffer, FALSE, kChanges, nullptr, &overlapped, nullptr)) {
+    CancelIoEx(handle, &overlapped);
+    DWORD bytes = 0;
+    GetOverlappedResult(handle, &overlapped, &bytes, TRUE);
+  }
+  if (overlapped.hEvent != nullptr) CloseHandle(overlapped.hEvent);
+  CloseHandle(handle);
+  const HANDLE again = OpenFolder(folder);
+  if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+}
+
 class DirectoryChangesSource : public NoticeSource {
  public:
   ~DirectoryChangesSource() override {
@@ -46,9 +81,7 @@ class DirectoryChangesSource : public NoticeSource {
     auto state = std::make_unique<Root>();
     state->folder = folder;
     state->separator = common::SeparatorFor(folder);
-    state->handle = CreateFileW(common::SystemPath(folder).c_str(), FILE_LIST_DIRECTORY,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    state->handle = OpenFolder(folder);
     if (state->handle == INVALID_HANDLE_VALUE) return common::raw_file::WindowsErrorText(GetLastError());
     state->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (state->overlapped.hEvent == nullptr) {
@@ -66,8 +99,12 @@ class DirectoryChangesSource : public NoticeSource {
     return {};
   }
 
-  // The whole tree is watched from its root.
-  std::string WatchFolder(std::size_t, const std::string&) override { return {}; }
+  // The whole tree is watched from its root; under wine the first look
+  // after the watch began brings each folder into it.
+  std::string WatchFolder(std::size_t root, const std::string& folder) override {
+    if (under_wine_ && root < roots_.size() && roots_[root] && roots_[root]->joining) RejoinTree(folder);
+    return {};
+  }
 
   void EndRoot(std::size_t root) override {
     if (root >= roots_.size() || !roots_[root]) return;
@@ -94,6 +131,7 @@ class DirectoryChangesSource : public NoticeSource {
     for (std::size_t root = 0; root < roots_.size(); ++root) {
       if (!roots_[root]) continue;
       Root& state = *roots_[root];
+      state.joining = false;
       std::string lost;
       if (!state.reading) {
         lost = state.lost;
@@ -129,6 +167,7 @@ class DirectoryChangesSource : public NoticeSource {
     OVERLAPPED overlapped{};
     std::vector<DWORD> buffer;  // FILE_NOTIFY_INFORMATION is DWORD aligned
     bool reading = false;
+    bool joining = true;  // the look that follows the start of the watch is under way
     std::string lost;
   };
 
@@ -165,6 +204,7 @@ class DirectoryChangesSource : public NoticeSource {
     }
   }
 
+  const bool under_wine_ = UnderWine();
   std::vector<std::unique_ptr<Root>> roots_;
 };
 

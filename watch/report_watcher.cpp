@@ -63,11 +63,17 @@ bool IsInside(std::string_view path, std::string_view folder) {
   return common::EndsInPathSeparator(folder) || common::IsPathSeparator(path[folder.size()]);
 }
 
+// A pass rescans at every look.
+WatchSettings OnePassOr(WatchSettings settings) {
+  if (settings.once) settings.rescan = std::chrono::milliseconds(0);
+  return settings;
+}
+
 }  // namespace
 
 ReportWatcher::ReportWatcher(WatchSettings settings, ConversionPipeline& pipeline, WatchClock& clock,
                              std::function<bool()> stop_requested, NoticeSource* notices)
-    : settings_(std::move(settings)),
+    : settings_(OnePassOr(std::move(settings))),
       pipeline_(pipeline),
       clock_(clock),
       stop_requested_(std::move(stop_requested)),
@@ -143,7 +149,10 @@ LookCounts ReportWatcher::Look() {
     } else if (root.by_notice) {
       LookWhereNoticed(i, counts);
     }
+    GiveUpClaims();
   }
+  CheckDestination();
+  if (restore_due_ && !counts.stopped) RestoreDestination(counts);
   if (!counts.stopped) VisitPending(counts);
   pipeline_.Finish();
   if (!counts.stopped) EndFullLooks(full_looks);
@@ -155,6 +164,7 @@ LookCounts ReportWatcher::Look() {
 }
 
 milliseconds ReportWatcher::NextLook() const {
+  if (restore_due_) return now_;
   milliseconds next = kNever;
   for (const Root& root : roots_) {
     if (root.within) continue;
@@ -165,6 +175,81 @@ milliseconds ReportWatcher::NextLook() const {
   }
   for (const auto& [path, pending] : pending_) next = std::min(next, pending.due);
   return next;
+}
+
+std::vector<std::string> ReportWatcher::FoldersWithoutReports() const {
+  std::vector<std::string> folders;
+  for (const Root& root : roots_) {
+    const Root& looked = root.within ? roots_[*root.within] : root;
+    // Its reports lie in the root that looks at it, below it.
+    const std::string_view below = std::string_view(root.prefix).substr(looked.prefix.size());
+    const bool found = std::any_of(looked.reports.begin(), looked.reports.end(),
+                                   [&](const auto& report) { return report.first.starts_with(below); });
+    const bool unreadable = std::any_of(unreadable_.begin(), unreadable_.end(), [&](const std::string& folder) {
+      return folder == root.folder || IsInside(folder, root.folder);
+    });
+    if (!found && !unreadable) folders.push_back(root.folder);
+  }
+  return folders;
+}
+
+void ReportWatcher::GiveUpClaims() {
+  if (gone_.empty()) return;
+  pipeline_.ForgetReports(gone_);
+  gone_.clear();
+}
+
+void ReportWatcher::CheckDestination() {
+  const common::raw_file::Target destination = common::raw_file::ResolveTarget(pipeline_.Destination());
+  if (!destination.attributes.folder) {
+    destination_lost_ = true;
+    return;
+  }
+  // Removed and made again since the last check: another folder, or one
+  // that took the identity of the old (a freed inode given again), which a
+  // data file known to be there tells.
+  const common::raw_file::FileId& id = destination.attributes.id;
+  const bool replaced = (destination_id_.known && id.known && id != destination_id_) ||
+                        (!known_data_file_.empty() && !common::raw_file::AttributesOf(known_data_file_).exists);
+  destination_id_ = id;
+  if (!destination_lost_ && !replaced) return;
+  destination_lost_ = false;
+  restore_due_ = true;
+}
+
+void ReportWatcher::RestoreDestination(LookCounts& counts) {
+  // The rule of a watch begun anew, over the destination as it is now: what
+  // it lost is written again, in path order, and a data file written from
+  // here on makes no other report up to date.
+  restore_due_ = false;
+  known_data_file_.clear();
+  pipeline_.ForgetClaims();
+  for (std::size_t index = 0; index < roots_.size(); ++index) {
+    Root& root = roots_[index];
+    if (root.within) continue;
+    std::vector<std::string_view> keys;
+    for (const auto& [key, entry] : root.reports) {
+      if (entry.state == State::kSettled) keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const std::string_view key : keys) {
+      if (stop_requested_()) {
+        counts.stopped = true;
+        return;
+      }
+      const std::string path = root.prefix + std::string(key);
+      Entry& entry = root.reports.find(key)->second;
+      ++counts.statuses;
+      const std::string data_file =
+          data_conv::DataFilePath(pipeline_.Destination(), common::JoinPath(root.absolute, key));
+      if (pipeline_.ClaimOn(path) != ConversionPipeline::Claim::kOther &&
+          DataFileIsNewer(data_file, entry.modified)) {
+        if (known_data_file_.empty()) known_data_file_ = data_file;
+        continue;
+      }
+      Convert(path, entry, counts);
+    }
+  }
 }
 
 void ReportWatcher::TakeNotices(LookCounts* counts) {
@@ -207,14 +292,28 @@ void ReportWatcher::StartNotices(std::size_t index) {
 void ReportWatcher::FallBack(std::size_t index, const std::string& reason, bool rewatch) {
   Root& root = roots_[index];
   if (root.by_notice) {
-    notes_.push_back("Watch: change notices for " + root.folder + " failed: " + reason + "; it is polled every " +
-                     SecondsText(settings_.interval) + " s until a rescan finds them complete\n");
+    notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) + " failed: " + reason +
+                     "; it is polled every " + SecondsText(settings_.interval) +
+                     " s until a rescan finds them complete\n");
   }
   root.by_notice = false;
   root.polled_because = reason;
   root.rewatch = rewatch;
   root.complete = true;
   root.next_poll = now_;
+}
+
+void ReportWatcher::TellDistrust(std::size_t index) {
+  Root& root = roots_[index];
+  const ListingCache::Distrust distrust = root.listings.Distrusted();
+  if (distrust == ListingCache::Distrust::kNone || root.distrust_told) return;
+  root.distrust_told = true;
+  const std::string polled =
+      "; it is polled every " + SecondsText(settings_.interval) + " s, every folder read in full\n";
+  notes_.push_back(distrust == ListingCache::Distrust::kNotKept
+                       ? "Watch: the folder times under " + root.folder + " are not kept (dated before 1980)" + polled
+                       : "Watch: a rescan of " + root.folder + " found entries that its folder times did not announce" +
+                             polled);
 }
 
 void ReportWatcher::LookInFull(std::size_t index, bool rescan, LookCounts& counts) {
@@ -236,6 +335,7 @@ void ReportWatcher::LookInFull(std::size_t index, bool rescan, LookCounts& count
     root.evaluating = false;
     return;
   }
+  TellDistrust(index);
   for (auto it = root.reports.begin(); it != root.reports.end();) {
     if (it->second.look == look_) {
       ++it;
@@ -293,7 +393,8 @@ void ReportWatcher::EndFullLooks(const std::vector<std::pair<std::size_t, bool>>
     if (evaluated && root.watching && !root.by_notice && root.complete) {
       root.by_notice = true;
       root.polled_because.clear();
-      notes_.push_back("Watch: change notices for " + root.folder + " are complete again; it is no longer polled\n");
+      notes_.push_back("Watch: change notices for " + platform::PrintedText(root.folder) +
+                       " are complete again; it is no longer polled\n");
     }
     root.complete = true;
   }
@@ -371,7 +472,7 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
     root.evaluating = false;
     FallBack(index, problem, false);
   };
-  if (!root.by_notice) {
+  if (!root.by_notice && !settings_.once) {
     // A polled root keeps its listings: a rescan reads every folder anew
     // for the polls after it, and between rescans a poll trusts what has
     // not changed for long.
@@ -397,7 +498,9 @@ bool ReportWatcher::Walk(std::size_t index, const std::string& folder, bool resc
 void ReportWatcher::FolderUnreadable(const std::string& folder, const std::string& reason) {
   // Once until it can be listed again, not at every look.
   unreadable_now_.insert(folder);
-  if (unreadable_.insert(folder).second) pipeline_.AddUnreadableFolder(folder, reason);
+  if (!unreadable_.insert(folder).second) return;
+  const bool root = std::any_of(roots_.begin(), roots_.end(), [&](const Root& each) { return each.folder == folder; });
+  if (!(root && settings_.roots_told_elsewhere)) pipeline_.AddUnreadableFolder(folder, reason);
 }
 
 void ReportWatcher::VisitPending(LookCounts& counts) {
@@ -447,11 +550,14 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
   }
   if (found == root.reports.end()) {
     // Met for the first time: at start, or back with a folder that was away.
-    // A report converted by an earlier run waits for its next change.
+    // A report converted by an earlier run waits for its next change; a
+    // data file this run wrote from another report is not its.
     ++counts.statuses;
     const std::string data_file =
         data_conv::DataFilePath(pipeline_.Destination(), common::JoinPath(root.absolute, key));
-    const bool converted = DataFileIsNewer(data_file, status.modified);
+    const bool converted = pipeline_.ClaimOn(path) != ConversionPipeline::Claim::kOther &&
+                           DataFileIsNewer(data_file, status.modified);
+    if (converted && known_data_file_.empty()) known_data_file_ = data_file;
     Entry entry;
     entry.size = status.size;
     entry.modified = status.modified;
@@ -501,12 +607,19 @@ bool ReportWatcher::Visit(std::size_t index, const std::string& path, const comm
     entry.content = content;
   }
   if (pending != pending_.end()) pending->second.due = now_ + kLongestRetryPause;  // until its result
-  Convert(path, counts);
+  Convert(path, entry, counts);
   return !stop_requested_();
 }
 
-void ReportWatcher::Convert(const std::string& path, LookCounts& counts) {
+void ReportWatcher::Convert(const std::string& path, Entry& entry, LookCounts& counts) {
   ++counts.converted;
+  if (!entry.future_told) {
+    // Its data file will be older than it: every start converts it again.
+    if (const std::string notice = FutureDateNotice(path, entry.modified); !notice.empty()) {
+      entry.future_told = true;
+      pipeline_.AddMessage(notice);
+    }
+  }
   pipeline_.AddReport(path);
 }
 
@@ -517,16 +630,25 @@ void ReportWatcher::HandleResult(ReportResult& result) {
   const auto found = root.reports.find(KeyOf(root, result.path));
   if (found == root.reports.end()) return;
   if (data_conv::WroteDataFile(result.outcome)) {
+    known_data_file_ = result.data_file;
     found->second.state = State::kSettled;
     EndPending(index, found->first);
     if (on_written_) on_written_(result.path);
     return;
   }
-  // Failed, or in use: tried again until it succeeds or changes, its bytes
-  // not taken as converted meanwhile.
+  // Failed, in use or still changing: looked at again, its bytes not taken
+  // as converted meanwhile.
+  if (pipeline_.DestinationGone()) destination_lost_ = true;
   found->second.content = 0;
-  found->second.state = State::kRetried;
   Pending& pending = PendingFor(index, found->first);
+  if (result.changing) {
+    // Still being written: converted once it stays unchanged for the settle time.
+    found->second.state = State::kSettling;
+    pending.due = now_ + settings_.settle;
+    pending.pause = milliseconds(0);
+    return;
+  }
+  found->second.state = State::kRetried;
   std::string text = result.lines;
   if (result.outcome == data_conv::ReportOutcome::kInUse) {
     pending.pause = kInUsePause;
@@ -556,6 +678,7 @@ void ReportWatcher::HandleResult(ReportResult& result) {
 
 void ReportWatcher::Forget(std::size_t root, std::string_view key, const Entry& entry) {
   if (entry.state != State::kSettled) EndPending(root, key);
+  gone_.push_back(roots_[root].prefix + std::string(key));
 }
 
 void ReportWatcher::EndPending(std::size_t root, std::string_view key) {

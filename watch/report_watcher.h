@@ -9,13 +9,19 @@
 //   them only what is settling or retried is looked at; a full look (the
 //   rescan) every rescan interval is the safety net;
 // - polled: a full look every interval, each folder's listing read again
-//   only when its modification time changed, and data folders and reports
+//   only when its modification time changed (every time, once folder times
+//   proved untrustworthy: said in a line), and data folders and reports
 //   unchanged for a day (an old sequence's) left to the rescans.
 // A root on a local disk is watched by notice, a share or a kind that cannot
 // be told is polled (unless the settings say otherwise). A root whose
 // notices fail (a full queue, a watch limit, the folder gone, an error, or a
 // rescan that finds a change no notice told) is polled from then on, with a
 // line that says so, until a later rescan finds its notices complete again.
+//
+// The restart rule (a report whose data file is newer counts as converted)
+// judges by the destination as it stood when the watch began, or when the
+// destination came back: a data file written since from another report
+// makes no report up to date.
 //
 // A look over unchanged reports costs at most one file status call each
 // (none where the folder listing tells size and time) and reads nothing.
@@ -68,8 +74,10 @@ class ReportWatcher {
  public:
   // How the pipeline a watcher converts through must be made: a report
   // converted again after a change replaces its own data file without a
-  // line, and a destination that goes away is waited for.
-  static constexpr PipelineOptions kPipelineOptions{.tell_same_report = false, .stop_when_destination_gone = false};
+  // line, a destination that goes away is waited for, and a report that
+  // changes while it is read settles again.
+  static constexpr PipelineOptions kPipelineOptions{
+      .tell_same_report = false, .stop_when_destination_gone = false, .read_changing_again = false};
 
   // Conversions go through `pipeline`, into its destination, and this
   // watcher handles their results;
@@ -92,6 +100,12 @@ class ReportWatcher {
   std::chrono::milliseconds NextLook() const;
   // True when notices wait, which make a look due at once.
   bool NoticesPending() const { return notices_ != nullptr && notices_->Pending(); }
+  // Looks whether the destination folder is there, and the one it was: once
+  // it is back after it went away (or failed the conversions), or another
+  // folder has its name, the next look, due at once, writes again what it
+  // lost. Each look does this too; the loop asks between looks as well,
+  // since nothing else tells of a destination.
+  void CheckDestination();
 
   // Called with each report whose data file was written, in order.
   void OnDataFileWritten(std::function<void(const std::string& path)> on_written) {
@@ -100,6 +114,10 @@ class ReportWatcher {
   // Called with each line the watcher itself gives (a root falling back to
   // polling, or back to notices), after the lines of the look's reports.
   void OnNote(std::function<void(const std::string& line)> on_note) { on_note_ = std::move(on_note); }
+
+  // The folders given in which the last look found no report, but for
+  // those it could not read whole.
+  std::vector<std::string> FoldersWithoutReports() const;
 
   std::size_t Watched() const;
   // Folders that could not be listed at the last look.
@@ -121,6 +139,7 @@ class ReportWatcher {
     std::uint32_t look = 0;   // the last look that met it
     State state = State::kSettled;
     bool regular = false;
+    bool future_told = false;  // the line that it is dated in the future was given
   };
   // A report new or changed, or one whose conversion failed: looked at again
   // from `due` on.
@@ -150,6 +169,7 @@ class ReportWatcher {
     std::set<std::string> covered;  // paths notices named that the full look under way covers
     bool evaluating = false;        // a full look notes the changes it finds in `unannounced`
     std::vector<std::string> unannounced;
+    bool distrust_told = false;  // the line that its folder times are not trusted was given
   };
 
   void TakeNotices(LookCounts* counts);
@@ -160,7 +180,10 @@ class ReportWatcher {
   bool Walk(std::size_t root, const std::string& folder, bool rescan, LookCounts& counts);
   bool Visit(std::size_t root, const std::string& path, const common::raw_file::Attributes* listed,
              LookCounts& counts);
-  void Convert(const std::string& path, LookCounts& counts);
+  void Convert(const std::string& path, Entry& entry, LookCounts& counts);
+  void GiveUpClaims();
+  void RestoreDestination(LookCounts& counts);
+  void TellDistrust(std::size_t root);
   void HandleResult(ReportResult& result);
   void Forget(std::size_t root, std::string_view key, const Entry& entry);
   void EndPending(std::size_t root, std::string_view key);
@@ -198,6 +221,13 @@ class ReportWatcher {
   std::set<std::string> unreadable_now_;            // folders found unreadable by the last walk
   std::vector<std::string> notes_;                  // lines of this look, given after its reports
   std::vector<Notice> taken_;
+  std::vector<std::string> gone_;  // reports forgotten whose claims on their data files are not yet given up
+  // The destination folder as the last look found it: which folder, and
+  // whether it was away (or failed the conversions) since.
+  common::raw_file::FileId destination_id_;
+  bool destination_lost_ = false;
+  bool restore_due_ = false;     // the restart rule is to run over it at the next look
+  std::string known_data_file_;  // a data file there since the last restore, if one is known
 };
 
 }  // namespace batch

@@ -11,6 +11,8 @@ namespace {
 
 bool ContinuesSequence(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
 }  // namespace
 
 void StatusLine::Show(const std::string& text) {
@@ -77,6 +79,14 @@ std::string EndThatFits(const std::string& text, std::size_t room) {
   if (text.size() <= room) return text;
   std::size_t start = text.size() - (room > 3 ? room - 3 : 0);
   while (start < text.size() && ContinuesSequence(text[start])) ++start;
+  // An escaped byte, \xHH, goes whole.
+  for (std::size_t at = start > 3 ? start - 3 : 0; at < start; ++at) {
+    if (text.compare(at, 2, "\\x") == 0 && at + 4 <= text.size() && IsHexDigit(text[at + 2]) &&
+        IsHexDigit(text[at + 3])) {
+      start = at + 4;
+      break;
+    }
+  }
   return "..." + text.substr(start);
 }
 

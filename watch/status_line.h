@@ -57,7 +57,7 @@ class StatusLine {
 };
 
 // `text` if it has at most `room` bytes, else "..." and as much of its end
-// as fits, never part of a UTF-8 sequence.
+// as fits, never part of a UTF-8 sequence or of an escaped byte (\xHH).
 std::string EndThatFits(const std::string& text, std::size_t room);
 
 }  // namespace batch

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "common/exit_status.h"
+#include "data_conv/report_name.h"
 #include "pipeline/conversion_log.h"
 #include "pipeline/conversion_pipeline.h"
 #include "pipeline/destination.h"
 #include "pipeline/progress.h"
+#include "platform/console/printed_text.h"
 #include "watch/notice_source.h"
 #include "watch/report_watcher.h"
 #include "watch/status_line.h"
@@ -31,6 +33,9 @@ std::string ClockTime(std::time_t when) {
 
 std::time_t WallNow() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
 
+constexpr std::chrono::milliseconds kDestinationCheck{2000};
+constexpr std::chrono::milliseconds kNoCheck = std::chrono::milliseconds::max();
+
 // "by notice", "polled", "2 by notice, 1 polled".
 std::string WatchedBy(const std::vector<RootState>& roots) {
   const auto by_notice = static_cast<std::size_t>(
@@ -42,7 +47,8 @@ std::string WatchedBy(const std::vector<RootState>& roots) {
 }
 
 // "looked 13:40:02, last converted seq/A.D/epatemp.txt (by notice, 1 folder
-// unreadable)", the path cut from the left to fit.
+// unreadable)", the path shown as the message lines show it (control
+// characters escaped) and cut from the left to fit.
 std::string StatusText(std::time_t looked, std::size_t unreadable, const std::vector<RootState>& roots,
                        const std::string& path, std::size_t width) {
   const std::string head = (looked == 0 ? std::string("first look") : "looked " + ClockTime(looked)) +
@@ -52,7 +58,7 @@ std::string StatusText(std::time_t looked, std::size_t unreadable, const std::ve
     tail += ", " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " unreadable";
   tail += ")";
   const std::size_t used = head.size() + tail.size();
-  return head + EndThatFits(path, width > used + 3 ? width - used : 3) + tail;
+  return head + EndThatFits(platform::PrintedText(path), width > used + 3 ? width - used : 3) + tail;
 }
 
 // One run of the loop: the pipeline, the log, the watcher and, on a
@@ -68,11 +74,12 @@ class WatchLoop {
         lines_(status_ ? status_->Lines() : err),
         no_progress_lines_(err, false),
         pipeline_(DestinationPrefix(options.conversion.destination), options.conversion.jobs, lines_,
-                  no_progress_lines_, ReportWatcher::kPipelineOptions),
+                  no_progress_lines_, ReportWatcher::kPipelineOptions, stop_requested),
         // One pass needs no notices, and each of its looks is a full one
         // that reads every folder, in path order.
-        notices_(options.once || options.watch.notices == NoticeUse::kNowhere ? nullptr : MakeSystemNoticeSource()),
-        watcher_(OnePassOr(options), pipeline_, clock_, stop_requested, notices_.get()) {
+        notices_(options.watch.once || options.watch.notices == NoticeUse::kNowhere ? nullptr
+                                                                                    : MakeSystemNoticeSource()),
+        watcher_(options.watch, pipeline_, clock_, stop_requested, notices_.get()) {
     if (!options.conversion.log.empty()) OpenLog(log_, options.conversion.log, pipeline_);
     watcher_.OnNote([this](const std::string& line) { lines_ << line << std::flush; });
     if (status_) {
@@ -85,18 +92,24 @@ class WatchLoop {
 
   int Run() {
     LookCounts counts = Look();
-    if (options_.once) {
+    if (options_.watch.once) {
       // What is new or changed must stay so for the settle time.
       if (!counts.stopped && counts.waiting > 0) {
         clock_.Wait(options_.watch.settle, stop_requested_);
         if (!stop_requested_()) Look();
+      }
+      // As data says of a folder without a report: most likely not the one meant.
+      if (!stop_requested_()) {
+        for (const std::string& folder : watcher_.FoldersWithoutReports()) {
+          pipeline_.AddMessage("no report (" + std::string(data_conv::kReportFileName) + ") found under " + folder);
+        }
       }
     } else {
       // Until the next look is due, or a notice comes.
       const auto wake = [this] { return stop_requested_() || watcher_.NoticesPending(); };
       while (!counts.stopped && !stop_requested_()) {
         const std::chrono::milliseconds due =
-            before_look_ ? std::min(watcher_.NextLook(), next_check_) : watcher_.NextLook();
+            std::min({watcher_.NextLook(), next_destination_check_, before_look_ ? next_check_ : kNoCheck});
         if (const std::chrono::milliseconds wait = due - clock_.Now(); wait.count() > 0) clock_.Wait(wait, wake);
         if (stop_requested_()) break;
         if (clock_.Now() < watcher_.NextLook() && !watcher_.NoticesPending()) {
@@ -108,23 +121,23 @@ class WatchLoop {
     }
     const ConversionTotals totals = pipeline_.Finish();
     if (status_) status_->End();
-    if (!options_.once || stop_requested_()) return common::kExitOk;
+    if (!options_.watch.once || stop_requested_()) return common::kExitOk;
     return totals.messages == 0 ? common::kExitOk : common::kExitNotices;
   }
 
  private:
-  // A pass rescans at every look.
-  static WatchSettings OnePassOr(const WatchOptions& options) {
-    WatchSettings settings = options.watch;
-    if (options.once) settings.rescan = std::chrono::milliseconds(0);
-    return settings;
-  }
-
-  // Calls before_look at the latest every interval, looks or not.
+  // Calls before_look at the latest every interval, and has the watcher
+  // look at its destination at the latest every interval or two seconds,
+  // looks or not: nothing else tells that the destination went.
   void Check() {
-    if (!before_look_ || clock_.Now() < next_check_) return;
-    before_look_();
-    next_check_ = clock_.Now() + options_.watch.interval;
+    if (before_look_ && clock_.Now() >= next_check_) {
+      before_look_();
+      next_check_ = clock_.Now() + options_.watch.interval;
+    }
+    if (clock_.Now() >= next_destination_check_) {
+      watcher_.CheckDestination();
+      next_destination_check_ = clock_.Now() + std::min(options_.watch.interval, kDestinationCheck);
+    }
   }
 
   LookCounts Look() {
@@ -157,6 +170,7 @@ class WatchLoop {
   const std::unique_ptr<NoticeSource> notices_;
   ReportWatcher watcher_;
   std::chrono::milliseconds next_check_ = clock_.Now();
+  std::chrono::milliseconds next_destination_check_ = clock_.Now();
   std::time_t looked_ = 0;
   std::string last_converted_;
   std::time_t drawn_ = 0;

@@ -14,7 +14,6 @@ namespace batch {
 struct WatchOptions {
   ConversionOptions conversion;  // the destination as given, the threads, the log
   WatchSettings watch;
-  bool once = false;  // one pass for a scheduler
 };
 
 // Runs over a destination that PrepareDestination accepted until

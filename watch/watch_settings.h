@@ -31,6 +31,13 @@ struct WatchSettings {
   std::chrono::milliseconds interval = kInterval.fallback;  // between two looks at a polled root
   std::chrono::milliseconds rescan = kRescan.fallback;      // between two full looks that read every folder
   NoticeUse notices = NoticeUse::kLocalDisks;
+  // Whether the folders given are read is told by whoever runs the watch
+  // (the service's access check): one given that cannot be read gives no
+  // line of the watch's own. Folders inside them still do.
+  bool roots_told_elsewhere = false;
+  // One pass for a scheduler: every look is a full one that reads every
+  // folder, in path order, and nothing is kept for looks to come.
+  bool once = false;
 };
 
 // "2", "0.05", "600": whole seconds and the decimals needed.

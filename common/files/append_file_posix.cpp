@@ -44,6 +44,8 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
   // Read access, where granted, only to look at the last byte. Not
   // blocking: a pipe without a reader would wait for one.
   constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  struct stat status {};
+  const bool existed = ::stat(path.c_str(), &status) == 0;
   int fd = ::open(path.c_str(), O_RDWR | kFlags, 0666);
   const bool readable = fd >= 0;
   if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags, 0666);
@@ -51,9 +53,14 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     reason = raw_file::ErrorText(errno);
     return false;
   }
-  struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     reason = raw_file::NotRegularText(S_ISDIR(status.st_mode));
+    ::close(fd);
+    return false;
+  }
+  // A file set read-only stays so for root too, who may write anything.
+  if (existed && (status.st_mode & 0222) == 0) {
+    reason = raw_file::ErrorText(EACCES);
     ::close(fd);
     return false;
   }
@@ -66,19 +73,38 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     if (locked) ::flock(fd, LOCK_UN);
   }
   ends_inside_line_ = last != '\n';
+  readable_ = readable;
   handle_ = fd;
   folder_ = FolderPart(path);
   return true;
 }
 
 bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partly) {
-  partly = false;
-  // One write for all the bytes; a second only after a short one (a full
-  // disk, a size limit), which mostly fails and tells why. The lock keeps
-  // writers apart where appending alone does not (NFS); a file system
-  // without locks is written all the same.
+  // The lock keeps writers apart where appending alone does not (NFS); a
+  // file system without locks is written all the same.
   const int fd = Descriptor(handle_);
   const bool locked = Lock(fd);
+  const bool written = Write(bytes, reason, partly);
+  if (locked) ::flock(fd, LOCK_UN);
+  return written;
+}
+
+bool AppendFile::AppendAfter(const std::function<std::string(const End&)>& make, std::string& reason,
+                             bool& partly) {
+  const int fd = Descriptor(handle_);
+  const bool locked = Lock(fd);
+  struct stat status {};
+  const std::string bytes = make(::fstat(fd, &status) == 0 ? EndAt(status.st_size) : End{});
+  const bool written = Write(bytes, reason, partly);
+  if (locked) ::flock(fd, LOCK_UN);
+  return written;
+}
+
+bool AppendFile::Write(std::string_view bytes, std::string& reason, bool& partly) {
+  partly = false;
+  // One write for all the bytes; a second only after a short one (a full
+  // disk, a size limit), which mostly fails and tells why.
+  const int fd = Descriptor(handle_);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -90,7 +116,6 @@ bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partl
     }
     done += static_cast<std::size_t>(n);
   }
-  if (locked) ::flock(fd, LOCK_UN);
   return done == bytes.size();
 }
 

@@ -104,17 +104,36 @@ bool AppendFile::Open(const std::string& path, std::string& reason) {
     if (locked) Unlock(file);
   }
   ends_inside_line_ = last != '\n';
+  readable_ = readable;
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return true;
 }
 
 bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partly) {
-  partly = false;
   // The system puts each write at the end, but on a network share or under
   // wine two handles' writes may still meet; the lock keeps them apart. A
   // file that cannot be locked is written all the same.
   const HANDLE file = Handle(handle_);
   const bool locked = Lock(file);
+  const bool written = Write(bytes, reason, partly);
+  if (locked) Unlock(file);
+  return written;
+}
+
+bool AppendFile::AppendAfter(const std::function<std::string(const End&)>& make, std::string& reason,
+                             bool& partly) {
+  const HANDLE file = Handle(handle_);
+  const bool locked = Lock(file);
+  LARGE_INTEGER size{};
+  const std::string bytes = make(GetFileSizeEx(file, &size) ? EndAt(size.QuadPart) : End{});
+  const bool written = Write(bytes, reason, partly);
+  if (locked) Unlock(file);
+  return written;
+}
+
+bool AppendFile::Write(std::string_view bytes, std::string& reason, bool& partly) {
+  partly = false;
+  const HANDLE file = Handle(handle_);
   std::size_t done = 0;
   while (done < bytes.size()) {
     constexpr std::size_t kMost = 1u << 30;
@@ -129,7 +148,6 @@ bool AppendFile::Append(std::string_view bytes, std::string& reason, bool& partl
     }
     done += written;
   }
-  if (locked) Unlock(file);
   return done == bytes.size();
 }
 

@@ -9,6 +9,15 @@ namespace common {
 
 namespace {
 constexpr std::size_t kRawChunk = 64 * 1024;
+
+std::function<void(const std::string&)>& AfterFirstRead() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+}  // namespace
+
+void LineReader::AfterFirstReadForTest(std::function<void(const std::string& path)> hook) {
+  AfterFirstRead() = std::move(hook);
 }
 
 LineReader::LineReader(const std::string& path)
@@ -27,6 +36,7 @@ void LineReader::Rewind() {
   // A file that fitted the first chunk is read again from memory.
   if (raw_from_start_ && raw_at_end_) return;
   if (!raw_file::SeekToStart(fd_)) throw FileError(path_, raw_file::LastErrorText());
+  read_ = 0;
   raw_end_ = 0;
   raw_at_end_ = false;
   raw_from_start_ = true;
@@ -50,13 +60,21 @@ bool LineReader::Refill() {
   }
   const long long n = raw_file::Read(fd_, raw_.get() + raw_end_, kRawChunk - raw_end_);
   if (n < 0) throw FileError(path_, raw_file::LastErrorText());
+  if (read_ == 0 && AfterFirstRead()) AfterFirstRead()(path_);
   if (n == 0) {
     raw_at_end_ = true;
     return false;
   }
   if (hash_ != nullptr) hash_->Update(std::string_view(raw_.get() + raw_end_, static_cast<std::size_t>(n)));
   raw_end_ += static_cast<std::size_t>(n);
+  read_ += n;
   return true;
+}
+
+bool LineReader::Changed() const {
+  const raw_file::Attributes now = raw_file::AttributesOfOpen(fd_);
+  if (!now.exists || now.size != opened_.size || now.modified != opened_.modified) return true;
+  return raw_at_end_ ? read_ != opened_.size : read_ > opened_.size;
 }
 
 void LineReader::ReadToEnd() {

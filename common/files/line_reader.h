@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,16 @@ class LineReader {
   void Hash(Sha256* hash) { hash_ = hash; }
   void ReadToEnd();
 
+  // True when the file is no longer as it was opened: its size or
+  // modification time differ now, or the reads met its end at another size
+  // (it was cut short or grew while it was read). Ask before Close.
+  bool Changed() const;
+
+  // For tests: called after the first read from each file opened, with its
+  // path, so that a test can change the file while it is read. Set it while
+  // no reader reads; an empty function ends it.
+  static void AfterFirstReadForTest(std::function<void(const std::string& path)> hook);
+
  private:
   bool Refill();
 
@@ -65,6 +76,7 @@ class LineReader {
   int fd_ = -1;  // opened last, so that nothing can throw after it
   std::size_t raw_pos_ = 0;
   std::size_t raw_end_ = 0;
+  long long read_ = 0;  // bytes read from the file since it was opened or rewound
   bool raw_at_end_ = false;
   bool raw_from_start_ = true;  // raw_ holds the file from its first byte
   bool eof_ = false;

@@ -44,9 +44,15 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// Creates `path` for writing only if no file of that name exists; kInvalid
-// otherwise, with `exists` telling whether that was the reason.
-int CreateNew(const std::string& path, bool& exists);
+// Creates the temporary file `path` for writing only if no file of that
+// name exists; kInvalid otherwise, with `exists` telling whether that was the
+// reason. On Windows the file is marked to be deleted when it is closed, by
+// the system also when the process is killed, until RenameOpen names it.
+int CreateTemporary(const std::string& path, bool& exists);
+// Gives the temporary file `fd`, made at `from` by CreateTemporary, the name
+// `to` in one step as Rename does; it stays open. On Windows its mark is
+// cleared just before, and set again when the rename fails.
+bool RenameOpen(int fd, const std::string& from, const std::string& to);
 
 // An unnamed file in `folder` that vanishes when closed unless it was given
 // a name (Linux); kInvalid where the platform or file system has none.
@@ -65,7 +71,10 @@ struct Attributes {
   long long group = -1;
   long long size = 0;      // bytes
   long long modified = 0;  // last change of the content, in nanoseconds since 1970
-  FileId id;               // where the call tells it (POSIX always)
+  // Last change of the file's status (a new name or link, a new mode) as
+  // well as its content, in nanoseconds since 1970 (POSIX); 0 on Windows.
+  long long changed = 0;
+  FileId id;  // where the call tells it (POSIX always)
 };
 // Opens a regular file for reading: a descriptor, or kInvalid. Anything but
 // a regular file (a folder, a pipe, a device) is refused without blocking.
@@ -73,6 +82,10 @@ struct Attributes {
 // open, so that a file another program is still writing counts as in use.
 // `opened`, when given, gets the file's identity, size and modification time.
 int OpenForReading(const std::string& path, Attributes* opened = nullptr);
+// As OpenForReading, but nobody is shut out meanwhile: others may go on
+// writing, renaming or removing the file (a log another program appends to,
+// a file that a checker must not keep its writer from replacing).
+int OpenForReadingShared(const std::string& path, Attributes* opened = nullptr);
 
 // Why a file that is no regular file cannot be read or replaced: "Is a
 // directory" for a folder, else "Not a regular file".
@@ -82,6 +95,9 @@ std::string NotRegularText(bool folder);
 Attributes AttributesOf(const std::string& path);
 // The identity of the open file `fd`.
 FileId IdOf(int fd);
+// The attributes of the open file `fd` now; exists is false when the call
+// fails.
+Attributes AttributesOfOpen(int fd);
 
 // What writing to `path` replaces: the path a chain of symbolic links there
 // ends in (the path itself when it is no link) and the attributes of the

@@ -53,6 +53,7 @@ Attributes AttributesFrom(const struct stat& status) {
   attributes.group = status.st_gid;
   attributes.size = static_cast<long long>(status.st_size);
   attributes.modified = static_cast<long long>(status.st_mtim.tv_sec) * kNanosecondsPerSecond + status.st_mtim.tv_nsec;
+  attributes.changed = static_cast<long long>(status.st_ctim.tv_sec) * kNanosecondsPerSecond + status.st_ctim.tv_nsec;
   attributes.id = IdFrom(status);
   return attributes;
 }
@@ -108,7 +109,9 @@ int OpenForReading(const std::string& path, Attributes* opened) {
   return fd;
 }
 
-int CreateNew(const std::string& path, bool& exists) {
+int OpenForReadingShared(const std::string& path, Attributes* opened) { return OpenForReading(path, opened); }
+
+int CreateTemporary(const std::string& path, bool& exists) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   exists = fd < 0 && errno == EEXIST;
   return fd < 0 ? FailInvalid(errno) : fd;
@@ -170,6 +173,15 @@ FileId IdOf(int fd) {
     return {};
   }
   return IdFrom(status);
+}
+
+Attributes AttributesOfOpen(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    Fail();
+    return {};
+  }
+  return AttributesFrom(status);
 }
 
 Target ResolveTarget(const std::string& path) {
@@ -294,6 +306,8 @@ bool FlushFolder(const std::string& folder) {
 }
 
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0 || Fail(); }
+
+bool RenameOpen(int /*fd*/, const std::string& from, const std::string& to) { return Rename(from, to); }
 
 void Remove(const std::string& path) { ::unlink(path.c_str()); }
 

@@ -57,6 +57,26 @@ FileId IdFrom(const BY_HANDLE_FILE_INFORMATION& info) {
           (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// Marks the open file to be deleted once its last handle closes, or clears
+// the mark.
+void MarkForDeletion(HANDLE handle, bool deleted) {
+  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleted ? TRUE : FALSE)};
+  SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+Attributes AttributesFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  Attributes attributes;
+  attributes.exists = true;
+  attributes.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  attributes.regular = !attributes.folder && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+  attributes.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  attributes.size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
+                                           info.nFileSizeLow);
+  attributes.modified = NanosecondsOf(info.ftLastWriteTime);
+  attributes.id = IdFrom(info);
+  return attributes;
+}
+
 // The identity of the file `path` names, opened for no access at all, which
 // any other opener allows.
 FileId IdOfPath(const std::string& path) {
@@ -120,11 +140,11 @@ bool LastErrorIsDenied() { return t_kind == Kind::kWindows && t_windows == ERROR
 
 std::string NotRegularText(bool folder) { return folder ? ErrorText(EISDIR) : std::string(kNotRegular); }
 
-int OpenForReading(const std::string& path, Attributes* opened) {
-  // Others may go on reading, and may delete or rename the file, but not
-  // write it while it is read: a report being written is in use.
-  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+namespace {
+
+int OpenToRead(const std::string& path, Attributes* opened, DWORD share) {
+  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder cannot be opened as a file: say what it is.
@@ -138,28 +158,35 @@ int OpenForReading(const std::string& path, Attributes* opened) {
     CloseHandle(handle);
     return (folder ? FailErrno(EISDIR) : FailOwn(kNotRegular)), kInvalid;
   }
-  if (opened != nullptr) {
-    *opened = Attributes{};
-    opened->exists = true;
-    opened->regular = true;
-    opened->mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-    opened->size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
-                                          info.nFileSizeLow);
-    opened->modified = NanosecondsOf(info.ftLastWriteTime);
-    opened->id = IdFrom(info);
-  }
+  if (opened != nullptr) *opened = AttributesFrom(info);
   return FdOf(handle);
 }
 
-int CreateNew(const std::string& path, bool& exists) {
-  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+}  // namespace
+
+int OpenForReading(const std::string& path, Attributes* opened) {
+  // Others may go on reading, and may delete or rename the file, but not
+  // write it while it is read: a report being written is in use.
+  return OpenToRead(path, opened, FILE_SHARE_READ | FILE_SHARE_DELETE);
+}
+
+int OpenForReadingShared(const std::string& path, Attributes* opened) {
+  return OpenToRead(path, opened, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+}
+
+int CreateTemporary(const std::string& path, bool& exists) {
+  // Shared for deletion only, which naming it by its path needs while it is
+  // open. Where the file system cannot mark it, a killed run leaves it to the
+  // next run's RemoveStale.
+  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
     return Fail(error), kInvalid;
   }
   exists = false;
+  MarkForDeletion(handle, true);
   return FdOf(handle);
 }
 
@@ -194,6 +221,15 @@ FileId IdOf(int fd) {
     return {};
   }
   return IdFrom(info);
+}
+
+Attributes AttributesOfOpen(int fd) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(HandleOf(fd), &info)) {
+    Fail();
+    return {};
+  }
+  return AttributesFrom(info);
 }
 
 Target ResolveTarget(const std::string& path) {
@@ -278,6 +314,13 @@ bool Rename(const std::string& from, const std::string& to) {
     if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   }
   return Fail(error);
+}
+
+bool RenameOpen(int fd, const std::string& from, const std::string& to) {
+  MarkForDeletion(HandleOf(fd), false);
+  if (Rename(from, to)) return true;
+  MarkForDeletion(HandleOf(fd), true);
+  return false;
 }
 
 void Remove(const std::string& path) { DeleteFileW(SystemPath(path).c_str()); }

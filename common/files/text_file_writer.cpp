@@ -1,6 +1,7 @@
 #include "common/files/text_file_writer.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -63,12 +64,12 @@ class Descriptor {
   int fd_ = raw_file::kInvalid;
 };
 
-// Gives `from` the name `to`, trying again for a few seconds while another
-// program holds `to` open (the file's own rights were checked before).
-bool RenameWhileInUse(const std::string& from, const std::string& to) {
+// Renames by `rename`, trying again for a few seconds while another
+// program holds the target open (the file's own rights were checked before).
+bool RenameWhileInUse(const std::function<bool()>& rename) {
   auto pause = kFirstInUsePause;
   for (int attempt = 1;; ++attempt) {
-    if (raw_file::Rename(from, to)) return true;
+    if (rename()) return true;
     if (!raw_file::LastErrorMayPass() || attempt == kInUseAttempts || stop_request::Requested() != 0) return false;
     std::this_thread::sleep_for(pause);
     pause *= 2;
@@ -159,7 +160,7 @@ struct StagedFile::State {
       std::string name = temporary_files::NewName(in);
       auto held = std::make_unique<temporary_files::Registration>(name);
       bool taken = false;
-      Descriptor created(raw_file::CreateNew(name, taken));
+      Descriptor created(raw_file::CreateTemporary(name, taken));
       if (!created.Valid()) {
         if (taken) continue;
         FailInFolder(target, in);
@@ -194,7 +195,7 @@ struct StagedFile::State {
         if (taken) continue;
         FailInFolder(target, in);
       }
-      if (!RenameWhileInUse(name, path)) {
+      if (!RenameWhileInUse([&] { return raw_file::Rename(name, path); })) {
         const FileError failure(target, raw_file::LastErrorText(), raw_file::LastErrorIsInUse());
         raw_file::Remove(name);
         throw failure;
@@ -247,12 +248,15 @@ struct StagedFile::State {
 
   Named NameTemporary() {
     const raw_file::FileId written = raw_file::IdOf(file.Get());
-    if (!file.Close()) FailLast(target);
     const raw_file::Target resolved = raw_file::ResolveTarget(target);
     Check(resolved);
-    if (!RenameWhileInUse(temporary, resolved.path)) FailLast(target);
+    // Named while still open: on Windows closing it before would delete it.
+    if (!RenameWhileInUse([&] { return raw_file::RenameOpen(file.Get(), temporary, resolved.path); })) {
+      FailLast(target);
+    }
     temporary.clear();
     registration.reset();
+    if (!file.Close()) FailLast(target);
     return {resolved.attributes.id, written, FolderPart(resolved.path)};
   }
 };
@@ -330,10 +334,11 @@ std::size_t StagedFile::Size() const { return state_->size; }
 
 void StagedFile::Flush() { state_->Flush(); }
 
-std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files) {
+std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files, const std::function<bool()>& stop) {
   std::vector<std::string> whole_systems;
   const auto waiting = [](const State& state) { return !state.durable && !state.flush_failure; };
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  const auto stopped = [&] { return stop && stop(); };
+  for (std::size_t i = 0; i < files.size() && !stopped(); ++i) {
     State& first = *files[i]->state_;
     if (!waiting(first)) continue;
     std::size_t in_folder = 0;
@@ -355,6 +360,7 @@ std::vector<std::string> StagedFile::FlushAll(std::span<StagedFile* const> files
       State& state = *files[j]->state_;
       if (!waiting(state) || state.folder != first.folder) continue;
       if (!supported) {
+        if (stopped()) break;
         state.Flush();
       } else if (flushed) {
         state.durable = true;

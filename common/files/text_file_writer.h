@@ -93,8 +93,10 @@ class StagedFile {
   // system allows: one per file system where it has such a flush and the
   // files of a folder are not just a few, one per file otherwise. Returns
   // the folders whose whole file system was flushed so: every name given in
-  // them before the call is durable too.
-  static std::vector<std::string> FlushAll(std::span<StagedFile* const> files);
+  // them before the call is durable too. Once `stop` (when given) says so,
+  // the files not flushed yet are left as they are: Name still makes each
+  // durable first.
+  static std::vector<std::string> FlushAll(std::span<StagedFile* const> files, const std::function<bool()>& stop = {});
 
   // What naming did: which file the target was before, if it was one, and
   // which file it is now. The folder now holding the name is `folder`; its

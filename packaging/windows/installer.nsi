@@ -542,7 +542,9 @@ Section "Uninstall"
     Pop $0
     Pop $1
     DetailPrint $1
+    ; 4: no service was installed.
     ${If} $0 != 0
+    ${AndIf} $0 != 4
       Push "The service CorvaneConvert could not be removed: $1"
       Push ${EXIT_SERVICE}
       Call un.Fail

@@ -25,12 +25,10 @@ class ConsoleBackend : public Backend {
   void SetCursor(int cursor) override { cursor_ = cursor; }
 
   long long MessageCount() const { return message_count_; }
-  long long FileErrorCount() const { return file_error_count_; }
 
  private:
   std::ostream& out_;
   long long message_count_ = 0;
-  long long file_error_count_ = 0;
   int cursor_ = crDefault;
 };
 

@@ -69,7 +69,6 @@ class TApplication {
   const std::vector<TForm*>& Forms() const { return forms_; }
   TScreen& Screen() { return screen_; }
   Backend& GetBackend() const { return backend_; }
-  const std::string& GetTitle() const { return title_; }
 
  private:
   void Adopt(std::unique_ptr<TForm> form, std::function<void()> forget);

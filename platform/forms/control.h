@@ -63,20 +63,12 @@ class TControl : public TComponent {
   ControlProperties p_;
 };
 
+// A label is sized to its caption in the form's font; its width and height
+// are only what the description was drawn with.
 class TLabel : public TControl {
  public:
   using TControl::TControl;
   Kind GetKind() const override { return Kind::Label; }
-  // A label sized to its caption in the form's font; its width and height
-  // are then only what the description was drawn with.
-  void SetAutoSize(bool auto_size) {
-    auto_size_ = auto_size;
-    Changed();
-  }
-  bool GetAutoSize() const { return auto_size_; }
-
- private:
-  bool auto_size_ = true;
 };
 
 class TButton : public TControl {

@@ -132,8 +132,8 @@ void FormWindow::SyncControl(const forms::TControl& control) {
   widget->setFont(font);
   widget->setToolTip(control.GetShowHint() ? ToQString(control.GetHint()) : QString());
 
-  const bool auto_size = control.GetKind() == Kind::Label && static_cast<const forms::TLabel&>(control).GetAutoSize();
-  if (auto_size) {
+  // A label is sized to its caption.
+  if (control.GetKind() == Kind::Label) {
     widget->move(control.GetLeft(), control.GetTop());
     widget->adjustSize();
   } else {

@@ -194,7 +194,7 @@ void FormWindow::SyncControl(const forms::TControl& control) {
 
   int width = Scale(control.GetWidth());
   int height = Scale(control.GetHeight());
-  if (control.GetKind() == Kind::Label && static_cast<const forms::TLabel&>(control).GetAutoSize()) {
+  if (control.GetKind() == Kind::Label) {
     // Sized to its caption in the form's font.
     const HDC dc = GetDC(child);
     const HGDIOBJ previous = SelectObject(dc, font);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -91,6 +92,18 @@ TEST(Cli, SaysSoWhenItCannotWriteItsOutput) {
     const auto run = Shell(Q(kCli) + " " + args + " >/dev/full");
     EXPECT_EQ(run.status, 1) << args;
     EXPECT_EQ(run.output, "corvane-convert: cannot write to standard output: No space left on device\n") << args;
+  }
+}
+
+TEST(Cli, EndsItsOutputQuietlyWhenNothingReadsItAnyMore) {
+  test_support::TempDir dir;
+  const std::string fifo = Q(dir.File("fifo"));
+  for (const std::string args : {"--help", "--version", "data --help"}) {
+    // Standard output a pipe whose reader has gone: the pipe opened to read
+    // and write, then to write, then the first closed.
+    const auto run = Shell("mkfifo " + fifo + " && exec 3<>" + fifo + " 4>" + fifo + " 3<&- && " + Q(kCli) + " " +
+                           args + " >&4; echo $?; rm " + fifo);
+    EXPECT_EQ(run.output, "0\n") << args;
   }
 }
 
@@ -397,6 +410,87 @@ TEST(Cli, ServiceRunWritesItsEntriesForTheJournalAndStopsOnSigterm) {
                 "full look every 600 s, for reports unchanged for 0 s\n" +
                 "<4>Message: File: " + dir.File("in/B.D/epatemp.txt") + " not valid\n" +
                 "<6>corvane-convert stopped\n");
+}
+
+// Two watchers of one destination would convert every report twice: a
+// second watch or service, however it spells the folder, refuses to start
+// and names the first; data goes on and says so. Once the first has ended,
+// the destination is free.
+TEST(Cli, ASecondWatcherOfADestinationIsRefusedAndNamesTheFirst) {
+  test_support::TempDir dir;
+  Put(dir, "in/A.D/epatemp.txt", report_builder::TypicalReport(3));
+  fs::create_directories(dir.File("out"));
+  fs::create_directory_symlink(dir.File("out"), dir.File("link"));
+  const pid_t first = Start({kCli, "watch", "--interval", "0.05", "--settle", "0", "--dest", dir.File("out"),
+                             dir.File("in")});
+  ASSERT_GT(first, 0);
+  const Reaped reaped(first);
+  ASSERT_TRUE(WaitUntilItCatches(first, SIGTERM));
+  for (int i = 0; i < 1000 && !fs::exists(dir.File("out/A.txt")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string keeper = "corvane-convert watch (process " + std::to_string(first) + ", account ";
+  const std::string refused = "; one watcher per destination\n";
+  const struct {
+    std::string command;
+    std::string destination;  // as the line names it
+  } seconds[] = {
+      {"cd " + Q(dir.File("out")) + " && " + Q(kCli) + " watch --dest . ../in", "."},
+      {"cd " + Q(dir.Path().string()) + " && " + Q(kCli) + " watch --once --dest link/ in", "link/"},
+      {Q(kCli) + " service run --dest " + Q(dir.File("out") + "/") + " " + Q(dir.File("in")), dir.File("out") + "/"},
+  };
+  for (const auto& second : seconds) {
+    const auto run = Shell(second.command);
+    EXPECT_EQ(run.status, 2) << second.command << ": " << run.output;
+    const std::string head = "corvane-convert: " + second.destination + " is kept already by " + keeper;
+    const std::size_t at = run.output.find(head);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(refused, at), std::string::npos) << run.output;
+  }
+  const auto data = Shell(Q(kCli) + " data --dest " + Q(dir.File("link")) + " " + Q(dir.File("in")));
+  EXPECT_EQ(data.status, 1);
+  EXPECT_EQ(data.output.rfind("Message: " + dir.File("link") + " is kept by " + keeper, 0), 0u) << data.output;
+  EXPECT_EQ(std::count(data.output.begin(), data.output.end(), '\n'), 1) << data.output;
+  kill(first, SIGTERM);
+  EXPECT_EQ(ExitStatus(first), 0);
+  const auto after = Shell(Q(kCli) + " watch --once --dest " + Q(dir.File("link")) + " " + Q(dir.File("in")));
+  EXPECT_EQ(after.status, 0) << after.output;
+  EXPECT_EQ(after.output, "");
+}
+
+// A destination removed and made again while a watch by notice runs, with
+// nothing new to convert: every data file it lost is written again.
+TEST(Cli, AWatchWritesAgainWhatItsDestinationLostWhenItIsMadeAgain) {
+  test_support::TempDir dir;
+  for (const char* report : {"in/A.D/epatemp.txt", "in/B.D/epatemp.txt"}) {
+    Put(dir, report, report_builder::TypicalReport(3));
+    fs::last_write_time(dir.File(report), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  const std::string out = dir.File("out");
+  const std::string err = dir.File("err.txt");
+  const pid_t child = Start({kCli, "watch", "--notify", "--interval", "0.1", "--settle", "0", "--dest", out,
+                             dir.File("in")}, err);
+  ASSERT_GT(child, 0);
+  const Reaped reaped(child);
+  const auto both_written = [&] {
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(out + "/A.txt") && fs::exists(out + "/B.txt")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(both_written());
+  const auto written = test_support::Snapshot(out);
+  for (int round = 0; round < 2; ++round) {
+    fs::remove_all(out);
+    if (round == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fs::create_directories(out);
+    EXPECT_TRUE(both_written()) << "round " << round;
+    EXPECT_EQ(test_support::Snapshot(out), written) << "round " << round;
+  }
+  kill(child, SIGTERM);
+  EXPECT_EQ(ExitStatus(child), 0);
+  EXPECT_EQ(test_support::ReadBytes(err), "");
 }
 
 // With the system's limit of watched folders lowered in a user namespace of

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "batch/service_command.h"
+#include "batch/watch_command.h"
 #include "pipeline/conversion_pipeline.h"
 #include "platform/console/printed_text.h"
 #include "tests/support/report_files.h"
@@ -129,6 +131,77 @@ TEST(DataCommand, NeverWritesOverTheReportItself) {
     EXPECT_EQ(test_support::Snapshot(dir.Path().string()), before) << c.name;
     EXPECT_EQ(std::filesystem::is_symlink(target), !c.link.empty()) << c.name;
   }
+}
+
+// A --log that is a file the conversion reads or writes, also through a
+// link, is a usage error for every command that converts, told before
+// anything is converted; a log anywhere else is written.
+TEST(DataCommand, TheLogNeverGoesIntoAFileTheConversionReadsOrWrites) {
+  struct Case {
+    const char* log;   // relative to the folder
+    const char* link;  // what the log is a link to, if it is one
+    const char* reason;  // after "cannot be used: "; empty where the log may go there
+  };
+  const std::string report = "root/S/X1.D/epatemp.txt";
+  const Case cases[] = {
+      {"root/S/X1.D/epatemp.txt", "", "it is a report (epatemp.txt)"},
+      {"root/S/X2.D/EPATEMP.TXT", "", "it is a report (epatemp.txt)"},
+      {"out/X1.txt", "", "it is a data file's name in the destination "},
+      {"out/New.TXT", "", "it is a data file's name in the destination "},
+      {"methods/All.m/8261dir/lib8261.ini", "", "it is a method library (lib8261.ini)"},
+#if !defined(_WIN32)
+      {"log.jsonl", "root/S/X1.D/epatemp.txt", "it leads to "},
+      {"log.jsonl", "out/X9.txt", "it leads to "},
+#endif
+      {"out/conversions.jsonl", "", ""},
+      {"root/S/notes.txt", "", ""},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"data"}, {"watch", "--once", "--settle", "0"}, {"service", "run"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& command : commands) {
+      const std::string label = command.front() + " --log " + c.log + (*c.link != '\0' ? " -> " : "") + c.link;
+      if (command.front() == "service" && *c.reason == '\0') continue;  // it would run until stopped
+      TempDir dir;
+      Put(dir, report, Good());
+      std::filesystem::create_directories(dir.Path() / "methods/All.m/8261dir");
+      std::filesystem::create_directories(dir.Path() / "out");
+      if (*c.link != '\0') std::filesystem::create_symlink(dir.File(c.link), dir.File(c.log));
+      std::vector<std::string> args(command.begin() + 1, command.end());
+      args.insert(args.end(), {"--log", dir.File(c.log), "--dest", dir.File("out"), dir.File("root")});
+      std::ostringstream out;
+      std::ostringstream err;
+      std::istringstream in;
+      const int status = command.front() == "data"    ? batch::RunDataCommand(args, out, err, false)
+                         : command.front() == "watch" ? batch::RunWatchCommand(args, out, err, false)
+                                                      : [&] {
+                                                          args.insert(args.begin(), "run");
+                                                          return batch::RunServiceCommand(args, in, out, err);
+                                                        }();
+      if (*c.reason == '\0') {
+        EXPECT_EQ(status, 0) << label << ": " << err.str();
+        EXPECT_NE(test_support::ReadBytes(dir.File(c.log)).find("\"outcome\":\"written\""), std::string::npos)
+            << label;
+        continue;
+      }
+      EXPECT_EQ(status, 2) << label;
+      const std::string start = "corvane-convert: --log " + dir.File(c.log) + " cannot be used: " + c.reason;
+      EXPECT_EQ(err.str().rfind(start, 0), 0u) << label << ": " << err.str();
+      EXPECT_NE(err.str().find("; the log must be a file the conversion neither reads nor writes\n"),
+                std::string::npos)
+          << label << ": " << err.str();
+      EXPECT_EQ(test_support::ReadBytes(dir.File(report)), Good()) << label;
+      EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "out")) << label;
+    }
+  }
+  // A report given by its own path, whatever its name, is one too.
+  TempDir dir;
+  Put(dir, "mine.txt", Good());
+  const auto run = RunData({"--log", dir.File("mine.txt"), "--dest", dir.File("out"), dir.File("mine.txt")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot be used: it is a report given to convert;"), std::string::npos) << run.err;
+  EXPECT_EQ(test_support::ReadBytes(dir.File("mine.txt")), Good());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
 }
 
 TEST(DataCommand, RejectsAWrongCommandLineWithoutConverting) {
@@ -262,6 +335,40 @@ TEST(DataCommand, TellsAReplacedDataFileByTheFileItReplaces) {
 }  // namespace
 
 namespace {
+
+// On a terminal every byte of a control character is shown as \xHH: C0 and
+// DEL, the C1 controls as UTF-8 and as single bytes (which a terminal not set
+// to UTF-8 takes as C1); the rest of UTF-8, and bytes of no character beyond
+// C1, stay as they are.
+TEST(PrintedText, EscapesEveryControlCharacterOnATerminal) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"plain/K\xc3\xb6ln \xe6\x97\xa5\xf0\x9f\x98\x80", "plain/K\xc3\xb6ln \xe6\x97\xa5\xf0\x9f\x98\x80"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1b[2J\a\x1b]0;title\x07\x7f\x1f ~", "\\x1B[2J\\x07\\x1B]0;title\\x07\\x7F\\x1F ~"},
+      {"\xc2\x9b" "31m\xc2\x80\xc2\x9f\xc2\xa0\xc2\xbf", "\\xC2\\x9B31m\\xC2\\x80\\xC2\\x9F\xc2\xa0\xc2\xbf"},
+      // U+0100 and U+2080 hold 0x80 as a later byte: not a control.
+      {"\xc4\x80\xe2\x82\x80", "\xc4\x80\xe2\x82\x80"},
+      // Bytes of no character: C1 escaped, others kept; a cut sequence
+      // does not swallow the control after it.
+      {"\x9b" "1m\x80\xa0\xfc", "\\x9B1m\\x80\xa0\xfc"},
+      {"\xc2", "\xc2"},
+      {"\xc2\x1b", "\xc2\\x1B"},
+      {"\xe2\x82\x1b", "\xe2\\x82\\x1B"},
+      {"\xe0\x82\x9b", "\xe0\\x82\\x9B"},        // overlong
+      {"\xed\xa0\x80", "\xed\xa0\\x80"},          // a surrogate
+      {"\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"},  // beyond U+10FFFF
+  };
+  platform::EscapeControlCharacters(true);
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::PrintedText(c.text), c.printed) << ::testing::PrintToString(c.text);
+  }
+  platform::EscapeControlCharacters(false);
+  for (const Case& c : cases) EXPECT_EQ(platform::PrintedText(c.text), c.text);
+}
 
 #if !defined(_WIN32)  // Windows names hold no control characters
 // On a terminal a name's control characters are shown, never obeyed; to a

@@ -133,6 +133,91 @@ TEST(LibraryCommand, DerivesANameOnlyInAMethodFolderAndReplacesOnlyAPcLibrary) {
   EXPECT_EQ(ReadBytes(dir.File("Methods/All.txt")), "notes the lab keeps\r\n");
 }
 
+// The working folder, changed for the life of the object.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
+// Without --out the method folder is judged on the library's full path, so a
+// path typed from inside the method folder, or with "." and ".." steps,
+// names the usual PC library and nothing else; one whose full path lies
+// elsewhere is still refused.
+TEST(LibraryCommand, JudgesTheMethodFolderOnTheFullPath) {
+  struct Case {
+    std::string folder;  // the working folder, under the temporary one
+    std::string typed;   // "~" stands for the temporary folder's full path
+    int status;
+  };
+  std::vector<Case> cases = {
+      {"Methods/All.m", "8261dir/lib8261.ini", 0},
+      {"Methods/All.m/8261dir", "lib8261.ini", 0},
+      {"Methods", "./All.m/./8261dir/lib8261.ini", 0},
+      {"", "./Methods/../Methods/All.m/8261dir/lib8261.ini", 0},
+      {"Methods/All.m/8261dir", "../../All.m/8261dir/lib8261.ini", 0},
+      {"Methods/All.m/8261dir/sub", "../lib8261.ini", 0},
+      {"Methods/All.m/8261dir/sub", "../../8261dir/lib8261.ini", 0},
+      // All.m/lib8261.ini, beside the method folder's 8261dir.
+      {"Methods/All.m/8261dir", "../lib8261.ini", 2},
+      {"Methods/All.m/8261dir", "../8261dir/sub/../../lib8261.ini", 2},
+  };
+#if defined(_WIN32)
+  // Either separator, a path relative to a drive's own current folder, and
+  // the extended form.
+  const std::string drive = TempDir().Path().root_name().string();
+  cases.push_back({"Methods/All.m/8261dir", ".\\lib8261.ini", 0});
+  cases.push_back({"Methods", drive + "All.m\\8261dir\\lib8261.ini", 0});
+  cases.push_back({"Methods", drive + "All.m/8261dir/../8261dir/lib8261.ini", 0});
+  cases.push_back({"", "\\\\?\\~\\Methods\\All.m\\8261dir\\lib8261.ini", 0});
+#endif
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteLibrary(dir, "Methods/All.m/8261dir/lib8261.ini");
+    WriteLibrary(dir, "Methods/All.m/lib8261.ini");
+    std::filesystem::create_directories(dir.Path() / "Methods/All.m/8261dir/sub");
+    auto expected = Snapshot(dir.Path().string());
+    if (c.status == 0) expected["Methods/All.txt"] = kTitle + kToluene;
+    std::string typed = c.typed;
+    if (const auto mark = typed.find('~'); mark != std::string::npos) typed.replace(mark, 1, dir.Path().string());
+    Outcome outcome;
+    {
+      InFolder in(dir.Path() / common::ToPath(c.folder));
+      outcome = RunLibrary({typed});
+    }
+    EXPECT_EQ(outcome.status, c.status) << c.folder << " " << typed << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.empty(), c.status == 0) << outcome.err;
+    if (c.status != 0) {
+      EXPECT_NE(outcome.err.find("NAME.m"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(Snapshot(dir.Path().string()), expected) << c.folder << " " << typed;
+  }
+}
+
+// A library that cannot be read says so, whatever its layout: a mistyped
+// name is not answered with the layout rule.
+TEST(LibraryCommand, SaysALibraryIsNotThereBeforeItsLayout) {
+  for (const std::string typed :
+       {"All.m/8261dir/lib8621.ini", "All.m/8261dir/lib8261.ini.bak", "elsewhere/lib8261.ini", "All.m/8261dir"}) {
+    TempDir dir;
+    WriteLibrary(dir, "All.m/8261dir/lib8261.ini");
+    const auto before = Snapshot(dir.Path().string());
+    const std::string library = dir.File(typed);
+    const Outcome outcome = RunLibrary({library});
+    EXPECT_EQ(outcome.status, 1) << typed;
+    EXPECT_EQ(outcome.err.rfind(std::string(test_support::kFileErrorLineStart) + library + ": ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find("NAME.m"), std::string::npos) << outcome.err;
+    EXPECT_EQ(Snapshot(dir.Path().string()), before) << typed;
+  }
+}
+
 TEST(LibraryCommand, PrintsEachNoticeAndExitsWith1) {
   struct Case {
     const char* name;

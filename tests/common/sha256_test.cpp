@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,28 @@ TEST(Sha256, GivesTheSameDigestHoweverTheBytesArePieced) {
     hash.Update(std::string_view(a).substr(at, piece));
   }
   EXPECT_EQ(hash.HexDigest(), kMillionADigest);
+}
+
+// The processor's SHA instructions and the portable code, where both can
+// run, over every length up to five blocks and a long run of blocks.
+TEST(Sha256, GivesTheSameDigestsWithAndWithoutTheProcessorsInstructions) {
+  if (!common::Sha256HasInstructions()) GTEST_SKIP() << "this processor has no SHA instructions";
+  std::string bytes;
+  for (std::size_t i = 0; i < 100000; ++i) bytes += static_cast<char>((i * 2654435761u) >> 13);
+  std::vector<std::string> with;
+  std::vector<std::string> without;
+  for (const bool use : {true, false}) {
+    common::UseSha256Instructions(use);
+    auto& digests = use ? with : without;
+    for (std::size_t length = 0; length <= 5 * 64; ++length) {
+      digests.push_back(common::Sha256Hex(std::string_view(bytes).substr(0, length)));
+    }
+    digests.push_back(common::Sha256Hex(bytes));
+    digests.push_back(common::Sha256Hex(std::string(1000000, 'a')));
+  }
+  common::UseSha256Instructions(true);
+  EXPECT_EQ(with, without);
+  EXPECT_EQ(with.back(), kMillionADigest);
 }
 
 }  // namespace

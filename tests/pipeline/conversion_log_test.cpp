@@ -23,7 +23,6 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -48,6 +47,15 @@ const std::string kHead =
 std::int64_t FixedTime() { return kTime; }
 
 ConversionLog FixedLog(const std::string& path) { return ConversionLog(path, kSource, FixedTime); }
+
+// The line of `entry` after the line `before` (its LF, if any, left out),
+// or as the first line of a file.
+std::string LineAfter(const std::optional<std::string>& before, const ConversionLogEntry& entry) {
+  if (!before) return batch::ConversionLogLine(entry, kSource, kTime, std::nullopt);
+  const std::string_view whole = before->ends_with('\n') ? std::string_view(*before).substr(0, before->size() - 1)
+                                                           : std::string_view(*before);
+  return batch::ConversionLogLine(entry, kSource, kTime, common::Sha256Hex(whole));
+}
 
 ConversionLogEntry Written(const std::string& report, const std::string& data_file) {
   ConversionLogEntry entry;
@@ -164,8 +172,13 @@ TEST(ConversionLog, WritesEachEntryAsOneExactLine) {
              R"("4d6573736167653a2046696c653a202f646174612f4dfc6c6c65722e442f65706174656d702e747874206e6f742076616c6964"]})";
     cases.push_back(c);
   }
+  // The link to the line before comes last.
+  const std::string prev = common::Sha256Hex("the line before");
   for (const auto& c : cases) {
-    EXPECT_EQ(batch::ConversionLogLine(c.entry, c.source, kTime), c.line + "\n") << c.name;
+    const std::string body = c.line.substr(0, c.line.size() - 1);
+    EXPECT_EQ(batch::ConversionLogLine(c.entry, c.source, kTime, std::nullopt), body + ",\"prev\":null}\n") << c.name;
+    EXPECT_EQ(batch::ConversionLogLine(c.entry, c.source, kTime, prev), body + ",\"prev\":\"" + prev + "\"}\n")
+        << c.name;
   }
 }
 
@@ -174,12 +187,16 @@ TEST(ConversionLog, AddsLinesAfterWhatTheFileHeld) {
     const char* name;
     std::optional<std::string> before;  // none: no file yet
     std::string kept;                   // what comes before the new lines
+    std::optional<std::string> linked;  // the line the first new line names
   };
   const Case cases[] = {
-      {"no file", std::nullopt, ""},
-      {"empty file", "", ""},
-      {"whole lines", "{\"a\":1}\n\xff\x00 bytes\r\n"s, "{\"a\":1}\n\xff\x00 bytes\r\n"s},
-      {"a line cut short", "{\"a\":1}\n{\"time\":\"20", "{\"a\":1}\n{\"time\":\"20\n"},
+      {"no file", std::nullopt, "", std::nullopt},
+      {"empty file", "", "", std::nullopt},
+      {"whole lines", "{\"a\":1}\n\xff\x00 bytes\r\n"s, "{\"a\":1}\n\xff\x00 bytes\r\n"s, "\xff\x00 bytes\r"s},
+      {"a line cut short", "{\"a\":1}\n{\"time\":\"20", "{\"a\":1}\n{\"time\":\"20\n", "{\"a\":1}"},
+      {"only a line cut short", "{\"time\":\"20", "{\"time\":\"20\n", std::nullopt},
+      {"a line longer than the pieces read", std::string(40000, 'x') + "\n", std::string(40000, 'x') + "\n",
+       std::string(40000, 'x')},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -194,9 +211,8 @@ TEST(ConversionLog, AddsLinesAfterWhatTheFileHeld) {
       EXPECT_EQ(log.Append(*entry), std::nullopt) << c.name;
       EXPECT_EQ(log.Flush(), std::nullopt) << c.name;
     }
-    EXPECT_EQ(ReadBytes(path), c.kept + batch::ConversionLogLine(first, kSource, kTime) +
-                                   batch::ConversionLogLine(second, kSource, kTime))
-        << c.name;
+    const std::string first_line = LineAfter(c.linked, first);
+    EXPECT_EQ(ReadBytes(path), c.kept + first_line + LineAfter(first_line, second)) << c.name;
   }
 }
 
@@ -242,7 +258,8 @@ TEST(ConversionLog, ALogThatCannotBeOpenedIsANoticeAndChangesNothing) {
   }
 }
 
-// As root, a file set read-only is tried in a child process of another user.
+// A log set read-only is refused as a data file set read-only is: also
+// when root, who may write anything, runs the program.
 TEST(ConversionLog, ALogSetReadOnlyIsANoticeAndKeepsItsLines) {
   TempDir dir;
   const std::string path = dir.File("log.jsonl");
@@ -258,21 +275,7 @@ TEST(ConversionLog, ALogSetReadOnlyIsANoticeAndKeepsItsLines) {
 #if defined(_WIN32)
   EXPECT_TRUE(IsNoticeFor(attempt(), path));
 #else
-  if (::geteuid() != 0) {
-    EXPECT_EQ(attempt(), NoticeFor(path, "Permission denied"));
-  } else {
-    constexpr uid_t kNobody = 65534;
-    fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::replace);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-      ::_exit(!dropped ? 2 : attempt() == NoticeFor(path, "Permission denied") ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-  }
+  EXPECT_EQ(attempt(), NoticeFor(path, test_support::PermissionDeniedReason()));
 #endif
   EXPECT_EQ(ReadBytes(path), "{\"old\":1}\n");
   fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
@@ -285,7 +288,7 @@ TEST(ConversionLog, ALineCutShortByAFullDiskIsEndedBeforeTheNext) {
   WriteBytes(path, "{\"old\":1}\n");
   const auto first = Written("/data/A.D/epatemp.txt", "/out/A.txt");
   const auto second = Written("/data/B.D/epatemp.txt", "/out/B.txt");
-  const std::string first_line = batch::ConversionLogLine(first, kSource, kTime);
+  const std::string first_line = LineAfter("{\"old\":1}", first);
   ConversionLog log = FixedLog(path);
   ASSERT_EQ(log.Open(), std::nullopt);
   {
@@ -296,8 +299,8 @@ TEST(ConversionLog, ALineCutShortByAFullDiskIsEndedBeforeTheNext) {
   }
   EXPECT_EQ(ReadBytes(path), "{\"old\":1}\n" + first_line.substr(0, 25));
   EXPECT_EQ(log.Append(second), std::nullopt);
-  EXPECT_EQ(ReadBytes(path),
-            "{\"old\":1}\n" + first_line.substr(0, 25) + "\n" + batch::ConversionLogLine(second, kSource, kTime));
+  // The line cut short is left out of the chain.
+  EXPECT_EQ(ReadBytes(path), "{\"old\":1}\n" + first_line.substr(0, 25) + "\n" + LineAfter("{\"old\":1}", second));
 }
 
 TEST(ConversionLog, TellsAFailureOnceAndAgainWhenItsReasonChanges) {
@@ -329,10 +332,10 @@ TEST(ConversionLog, FollowsTheNameOfTheLog) {
   const std::string path = dir.File("logs/log.jsonl");
   const std::string rotated = dir.File("logs/log.1.jsonl");
   std::vector<ConversionLogEntry> entries;
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // each the first of its file
   for (const char* name : {"A", "B", "C", "D"}) {
     entries.push_back(Written(std::string("/data/") + name + ".D/epatemp.txt", std::string("/out/") + name + ".txt"));
-    lines.push_back(batch::ConversionLogLine(entries.back(), kSource, kTime));
+    lines.push_back(LineAfter(std::nullopt, entries.back()));
   }
   ConversionLog log = FixedLog(path);
   ASSERT_EQ(log.Append(entries[0]), std::nullopt);
@@ -341,7 +344,7 @@ TEST(ConversionLog, FollowsTheNameOfTheLog) {
 #if defined(_WIN32)
   EXPECT_TRUE(error) << "renamed while open";
   EXPECT_EQ(log.Append(entries[1]), std::nullopt);
-  EXPECT_EQ(ReadBytes(path), lines[0] + lines[1]);
+  EXPECT_EQ(ReadBytes(path), lines[0] + LineAfter(lines[0], entries[1]));
 #else
   ASSERT_FALSE(error) << error.message();
   ASSERT_EQ(log.Append(entries[1]), std::nullopt);
@@ -362,7 +365,8 @@ TEST(ConversionLog, FollowsTheNameOfTheLog) {
 
 // Each writer stands for processes of its own, one after the other: its own
 // log and open file for every ten lines, opened while others write. Every
-// tenth line is longer than a page.
+// tenth line is longer than a page. Whoever wrote the line before, each
+// line names it.
 TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
   TempDir dir;
   const std::string path = dir.File("log.jsonl");
@@ -377,8 +381,8 @@ TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
       auto entry = Written("/data/" + name + ".D/epatemp.txt", "/out/" + name + ".txt");
       const std::size_t length = i % 10 == 0 ? 4000 + i * 37 : i;
       entry.notices = {"Message: " + std::string(length, static_cast<char>('a' + w))};
-      const std::string line = batch::ConversionLogLine(entry, kSource, kTime);
-      ++expected[line];
+      const std::string line = batch::ConversionLogLine(entry, kSource, kTime, std::nullopt);
+      ++expected[line.substr(0, line.rfind(",\"prev\":"))];
       expected_size += line.size();
       entries[w].push_back(std::move(entry));
     }
@@ -398,17 +402,28 @@ TEST(ConversionLog, WritersAppendingAtOnceNeverMixTheirLines) {
   EXPECT_EQ(notices, std::vector<int>(kWriters, 0));
 
   const std::string bytes = ReadBytes(path);
-  EXPECT_EQ(bytes.size(), expected_size);
+  constexpr std::size_t kPrevHex = 64 + 2 - 4;  // "null" in the sizes counted, 64 hex digits in quotes in the lines
+  EXPECT_EQ(bytes.size(), expected_size + (kWriters * kLines - 1) * kPrevHex);
   int strange = 0;
+  int unlinked = 0;
+  std::string before;  // the line before, without its LF
   for (std::size_t start = 0; start < bytes.size();) {
-    const std::size_t end = bytes.find('\n', start);
-    const auto found = expected.find(bytes.substr(start, end == std::string::npos ? end : end - start + 1));
-    if (found == expected.end() || found->second-- == 0) {
-      if (++strange == 1) ADD_FAILURE() << "at byte " << start << ": " << bytes.substr(start, 300);
+    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string line = bytes.substr(start, end - start);
+    const std::size_t link = line.rfind(",\"prev\":");
+    const auto found = expected.find(line.substr(0, link));
+    if (link == std::string::npos || found == expected.end() || found->second-- == 0) {
+      if (++strange == 1) ADD_FAILURE() << "at byte " << start << ": " << line.substr(0, 300);
     }
-    start = end == std::string::npos ? bytes.size() : end + 1;
+    const std::string prev = start == 0 ? "null" : "\"" + common::Sha256Hex(before) + "\"";
+    if (link != std::string::npos && line.substr(link) != ",\"prev\":" + prev + "}") {
+      if (++unlinked == 1) ADD_FAILURE() << "at byte " << start << ": " << line.substr(link);
+    }
+    before = line;
+    start = end + 1;
   }
   EXPECT_EQ(strange, 0) << "lines not as written";
+  EXPECT_EQ(unlinked, 0) << "lines that do not name the line before";
 }
 
 }  // namespace
@@ -438,6 +453,10 @@ TEST(ConversionLogOfARun, TellsWhichReportBecameWhichDataFile) {
     start = end + 1;
   }
   ASSERT_EQ(lines.size(), 4u);
+  // Each line names the one before it, the earlier version's line too.
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].ends_with(",\"prev\":\"" + common::Sha256Hex(lines[i - 1]) + "\"}")) << lines[i];
+  }
   // The log holds full paths in this system's own form.
   const auto quoted = [](const std::string& path) {
     std::string text;
@@ -490,7 +509,9 @@ TEST(ConversionLogOfARun, AWatchTellsHowItsFolderWasWatched) {
             0)
       << err.str();
   const std::string log = test_support::ReadBytes(dir.File("log.jsonl"));
-  EXPECT_NE(log.find("\"outcome\":\"written\",\"watched\":\"polled\",\"notices\":[]}\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"outcome\":\"written\",\"watched\":\"polled\",\"notices\":[],\"prev\":null}\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

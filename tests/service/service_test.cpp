@@ -16,6 +16,7 @@
 #include "service/service_loop.h"
 #include "service/service_system.h"
 #include "service/windows_argument.h"
+#include "platform/console/printed_text.h"
 #include "tests/support/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
@@ -157,6 +158,13 @@ TEST(ServiceLog, EachLineIsAnEntryAndAFileErrorLineAFailure) {
   std::ostringstream plain;
   batch::StreamLog(plain, false).Write(EntryKind::kFailure, "failed");
   EXPECT_EQ(plain.str(), "failed\n");
+  // Run by hand on a terminal, a name's control characters are shown, never
+  // obeyed.
+  std::ostringstream terminal;
+  platform::EscapeControlCharacters(true);
+  batch::StreamLog(terminal, false).Write(EntryKind::kLost, "cannot read the folder /in/\x1b]0;t\a\xc2\x9b: gone");
+  platform::EscapeControlCharacters(false);
+  EXPECT_EQ(terminal.str(), "cannot read the folder /in/\\x1B]0;t\\x07\\xC2\\x9B: gone\n");
 }
 
 // Removes `path`, trying again while the service's own look holds it open
@@ -177,7 +185,7 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   test_support::WriteBytes(dir.File("share"), "not a folder");
   batch::WatchOptions settings;
   settings.conversion.destination = dir.File("share/out");
-  settings.watch.folders = {dir.File("in")};
+  settings.watch.folders = {dir.File("in"), dir.File("later")};
   settings.watch.interval = 20ms;
   settings.watch.settle = 0ms;
   // Polled: a folder watched through ReadDirectoryChangesW is held open,
@@ -188,7 +196,10 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   int status = -1;
   std::thread service([&] { status = batch::RunServiceLoop(settings, log, [&] { return stop.load(); }); });
 
+  // While it waits for the destination, a folder that is not there is told
+  // too.
   EXPECT_TRUE(log.WaitFor(EntryKind::kLost, "corvane-convert: cannot write data files into " + dir.File("share/out")));
+  EXPECT_TRUE(log.WaitFor(EntryKind::kLost, "corvane-convert: cannot read the folder " + dir.File("later") + ": "));
   RemoveWhileWatched(dir.File("share"));
   EXPECT_TRUE(log.WaitFor(EntryKind::kBack, "corvane-convert: data files can be written into " + dir.File("share/out")));
   batch_test::Put(dir, "in/seq/A.D/epatemp.txt", report_builder::TypicalReport(3));
@@ -198,6 +209,8 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   EXPECT_TRUE(log.WaitFor(EntryKind::kLost, "corvane-convert: cannot read the folder " + dir.File("in") + ": "));
   fs::create_directories(dir.File("in"));
   EXPECT_TRUE(log.WaitFor(EntryKind::kBack, "corvane-convert: the folder " + dir.File("in") + " can be read again"));
+  fs::create_directories(dir.File("later"));
+  EXPECT_TRUE(log.WaitFor(EntryKind::kBack, "corvane-convert: the folder " + dir.File("later") + " can be read again"));
   stop = true;
   service.join();
 
@@ -207,17 +220,67 @@ TEST(ServiceLoop, WaitsForItsDestinationConvertsTellsWhatItLostAndStops) {
   ASSERT_GE(entries.size(), 2u);
   EXPECT_EQ(entries.front().first, EntryKind::kStarted);
   EXPECT_EQ(entries.front().second, "corvane-convert " CORVANE_VERSION " started: converts the reports under " +
-                                        dir.File("in") + " into " + dir.File("share/out") +
+                                        dir.File("in") + ", " + dir.File("later") + " into " + dir.File("share/out") +
                                         ", looking every 0.02 s, with a full look every 600 s, for reports "
                                         "unchanged for 0 s");
   EXPECT_EQ(entries.back(), std::make_pair(EntryKind::kStopped, std::string("corvane-convert stopped")));
-  // Each loss is told once.
+  // Each loss is told once: a folder given that cannot be read by the
+  // check alone, not again as the look's FileError line. (A folder inside
+  // it removed while a look lists it still gets its own line.)
   int lost = 0;
-  for (const auto& [kind, text] : entries) lost += kind == EntryKind::kLost ? 1 : 0;
-  EXPECT_EQ(lost, 2);
+  for (const auto& [kind, text] : entries) {
+    lost += kind == EntryKind::kLost ? 1 : 0;
+    for (const std::string& given : settings.watch.folders) {
+      EXPECT_EQ(text.find(": " + given + ": "), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(lost, 3);
+}
+
+// A second service for a destination that one keeps, however it spells
+// it, stops at once with a failure entry that names the first.
+TEST(ServiceLoop, ASecondServiceForTheSameDestinationStopsAndNamesTheFirst) {
+  TempDir dir;
+  fs::create_directories(dir.File("in"));
+  fs::create_directories(dir.File("out"));
+  batch::WatchOptions settings;
+  settings.conversion.destination = dir.File("out");
+  settings.watch.folders = {dir.File("in")};
+  settings.watch.interval = 20ms;
+  settings.watch.settle = 0ms;
+  settings.watch.notices = batch::NoticeUse::kNowhere;
+  RecordedLog first_log;
+  std::atomic<bool> stop{false};
+  int first_status = -1;
+  std::thread first([&] { first_status = batch::RunServiceLoop(settings, first_log, [&] { return stop.load(); }); });
+  EXPECT_TRUE(first_log.WaitFor(EntryKind::kStarted, "corvane-convert "));
+  // Running once the destination is kept: its first look is done.
+  batch_test::Put(dir, "in/A.D/epatemp.txt", report_builder::TypicalReport(3));
+  for (int i = 0; i < 1000 && !fs::exists(dir.File("out/A.txt")); ++i) std::this_thread::sleep_for(10ms);
+
+  batch::WatchOptions second_settings = settings;
+  second_settings.conversion.destination = dir.File("in/../out");
+  RecordedLog second_log;
+  // Not stopped from outside: it stops by itself.
+  EXPECT_EQ(batch::RunServiceLoop(second_settings, second_log, [] { return false; }), 2);
+  stop = true;
+  first.join();
+  EXPECT_EQ(first_status, 0);
+  const auto entries = second_log.Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].first, EntryKind::kStarted);
+  EXPECT_EQ(entries[1].first, EntryKind::kFailure);
+  EXPECT_EQ(entries[1].second.rfind("corvane-convert: " + dir.File("in/../out") +
+                                        " is kept already by corvane-convert service run (process ",
+                                    0),
+            0u)
+      << entries[1].second;
+  EXPECT_EQ(entries[2], std::make_pair(EntryKind::kStopped, std::string("corvane-convert stopped")));
 }
 
 TEST(ServiceCommand, RefusesWhatItCannotDo) {
+  TempDir dir;
+  test_support::WriteBytes(dir.File("file"), "not a folder");
   struct Case {
     std::vector<std::string> args;
     std::string first_line;
@@ -235,6 +298,12 @@ TEST(ServiceCommand, RefusesWhatItCannotDo) {
     cases.push_back({{"install", "--dest", "out", "--account", "lab", "in"},
                      "corvane-convert: --account needs DOMAIN\\NAME (.\\NAME for an account of this PC), not lab"});
     cases.push_back({{"install", "--dest", "out", "--once", "in"}, "corvane-convert: unknown option --once"});
+    // A destination that cannot be a folder, as data refuses it.
+    cases.push_back({{"install", "--dest", dir.File("file"), "in"},
+                     "corvane-convert: cannot write data files into " + dir.File("file") + ": not a folder"});
+    cases.push_back({{"install", "--dest", dir.File("file/out"), "in"},
+                     "corvane-convert: cannot write data files into " + dir.File("file/out") + ": " +
+                         dir.File("file") + " is not a folder"});
   } else {
     for (const char* command : {"install", "remove", "start", "stop", "status"}) {
       cases.push_back({{command},

@@ -4,11 +4,15 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+
+// The lines of `text`, each without its LF.
+std::vector<std::string> LinesOf(const std::string& text);
 
 // A file's or folder's modification time in nanoseconds since 1970, and
 // setting it (std::filesystem cannot set a folder's on Windows).

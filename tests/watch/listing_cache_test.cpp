@@ -114,14 +114,40 @@ TEST(ListingCache, AFolderIsListedAgainOnlyWhenItsTimeChangesAndTheFoldersBelowK
 
   // A full look reads each folder anew, what no time tells included, and
   // keeps what it read.
+  fs::create_directory(tree.Path("root/b/S5.D"));
+  tree.Age("root/b", -44h);
+  EXPECT_EQ(tree.Relist("root/b"), (Names{"S2.D/", "S4.D/", "S5.D/"}));
+  EXPECT_EQ(tree.List("root/b"), (Names{"S2.D/", "S4.D/", "S5.D/"}));
+  EXPECT_EQ(tree.Cache().Distrusted(), batch::ListingCache::Distrust::kNone);
+  const std::size_t kept = tree.Cache().Kept();
+
+  // Where it finds what a folder's unchanged time did not announce, no time
+  // is trusted any more: every folder is read at every poll, and no listing
+  // is kept.
   tree.Unseen("root/a", [&] { fs::remove_all(tree.Path("root/a/S3.D")); });
   EXPECT_EQ(tree.List("root/a"), (Names{"S1.D/", "S3.D/"}));
   EXPECT_EQ(tree.Relist("root/a"), (Names{"S1.D/"}));
+  EXPECT_EQ(tree.Cache().Distrusted(), batch::ListingCache::Distrust::kUnannounced);
   tree.Unseen("root/a", [&] { fs::create_directory(tree.Path("root/a/S7.D")); });
-  EXPECT_EQ(tree.List("root/a"), (Names{"S1.D/"}));
+  EXPECT_EQ(tree.List("root/a"), (Names{"S1.D/", "S7.D/"}));
+  tree.Unseen("root/b/S2.D", [&] { tree.Put("root/b/S2.D/epatemp.txt", "2"); });
+  EXPECT_EQ(tree.List("root/b/S2.D", in_an_hour), (Names{"epatemp.txt"}));
+  EXPECT_LT(tree.Cache().Kept(), kept);
 
   tree.Cache().Clear();
   EXPECT_EQ(tree.Cache().Kept(), 0u);
+  EXPECT_EQ(tree.Cache().Distrusted(), batch::ListingCache::Distrust::kUnannounced);
+}
+
+// A file system that keeps no folder times (a share through a FUSE client
+// gives 1970-01-01): no time is trusted from the first listing on.
+TEST(ListingCache, FolderTimesOfBefore1980AreNotTrusted) {
+  Tree tree;
+  test_support::SetModifiedNs(tree.Path("root/a"), 0);
+  tree.ListAll();
+  EXPECT_EQ(tree.Cache().Distrusted(), batch::ListingCache::Distrust::kNotKept);
+  tree.Unseen("root", [&] { fs::create_directory(tree.Path("root/c")); });
+  EXPECT_EQ(tree.List("root"), (Names{"a/", "b/", "c/"}));
 }
 
 TEST(ListingCache, AFolderRemovedAndMadeAgainIsReadAndNothingRecentOrOutsideIsKept) {

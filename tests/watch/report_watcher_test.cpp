@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,11 @@
 #include <thread>
 
 #include "batch/data_command.h"
+#include "common/files/line_reader.h"
+#include "common/files/raw_file.h"
+#include "common/json_text.h"
+#include "common/sha256.h"
+#include "pipeline/conversion_log.h"
 #include "watch/notice_source.h"
 #include "pipeline/progress.h"
 #include "tests/support/report_files.h"
@@ -21,6 +27,10 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/watch_fakes.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -72,11 +82,14 @@ struct Watch {
 
   bool ByNotice() const { return watcher.Roots().at(0).by_notice; }
   std::string Lines() { return std::exchange(err, std::ostringstream()).str(); }
+  // From now on the conversions are logged to `path`.
+  void LogTo(const std::string& path) { batch::OpenLog(log, path, pipeline); }
 
   std::string out;
   std::ostringstream err;
   batch::Progress progress{err, false};
   TestClock clock;
+  std::optional<batch::ConversionLog> log;
   batch::ConversionPipeline pipeline;
   batch::ReportWatcher watcher;
 };
@@ -104,6 +117,28 @@ void PutOldSequence(const TempDir& dir) {
 std::string FallBackLine(const std::string& root, const std::string& reason) {
   return "Watch: change notices for " + root + " failed: " + reason +
          "; it is polled every 2 s until a rescan finds them complete\n";
+}
+
+// Each line of the conversion log at `path`: its outcome, and for one that
+// wrote nothing the notices too, as JSON ("failed [\"FileError: ...\"]").
+std::vector<std::string> LogOutcomes(const std::string& path) {
+  std::vector<std::string> outcomes;
+  for (const std::string& line : test_support::LinesOf(test_support::ReadBytes(path))) {
+    const std::size_t outcome = line.find("\"outcome\":\"");
+    const std::size_t notices = line.find(",\"notices\":");
+    if (outcome == std::string::npos || notices == std::string::npos) {
+      outcomes.push_back(line);
+      continue;
+    }
+    const std::size_t word = outcome + 11;
+    std::string told = line.substr(word, line.find('"', word) - word);
+    if (told != "written") {
+      const std::size_t list = notices + 11;
+      told += " " + line.substr(list + 1, line.rfind("],\"prev\":") - list - 1);
+    }
+    outcomes.push_back(told);
+  }
+  return outcomes;
 }
 
 // The data file that `data` writes for the report at `path`.
@@ -196,7 +231,7 @@ TEST(ReportWatcher, AtStartAndWithDataChangedOnlyNewAndChangedReportsAreConverte
 
   // data --changed passes over the same reports: only B, changed again, is converted.
   for (const char* name : {"A", "B", "C", "D"}) {
-    Age(dir.File(std::string("seq/") + name + ".D/epatemp.txt"), std::string(name) == "B" ? 60s : -3600s);
+    Age(dir.File(std::string("seq/") + name + ".D/epatemp.txt"), std::string(name) == "B" ? -10s : -3600s);
     Age(dir.File(std::string("out/") + name + ".txt"), -30s);
   }
   const auto times = [&] {
@@ -297,6 +332,155 @@ TEST(ReportWatcher, SaysWhenADataFileWrittenFromAnotherReportIsReplaced) {
   EXPECT_EQ(watch.Lines(), line_a + line_b);
 }
 
+
+// A data file this run wrote is not another report's: a report of the same
+// name met later (a sequence copied in with its old times) is converted, as
+// a plain run converts it. A report that vanishes gives up its data file: the
+// same data folder moved to another sequence and reprocessed there replaces
+// no data file of another report.
+TEST(ReportWatcher, ADataFileWrittenInTheRunIsNoOtherReportsAndAVanishedReportGivesUpItsOwn) {
+  TempDir dir;
+  Put(dir, "seq/S1/X.D/epatemp.txt", report_builder::TypicalReport(3));
+  Put(dir, "seq/S1/Y.D/epatemp.txt", report_builder::TypicalReport(4));
+  Watch watch(dir, {"seq"}, 0s);
+  auto look = [&, when = 0s]() mutable {
+    when += 1s;
+    return watch.LookAt(when).converted;
+  };
+  look();
+  EXPECT_EQ(look(), 2);
+
+  // Older than the data file of its name, written by this run from S1/X.D.
+  Put(dir, "seq/S2/X.D/epatemp.txt", report_builder::TypicalReport(5));
+  Age(dir.File("seq/S2/X.D/epatemp.txt"), -3600s);
+  look();
+  EXPECT_EQ(look(), 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/X.txt")), DataFileOf(dir, dir.File("seq/S2/X.D/epatemp.txt")));
+  EXPECT_EQ(watch.Lines(), "Message: File: " + dir.File("seq/S2/X.D/epatemp.txt") + " replaces the data file " +
+                               watch.out + kSep + "X.txt written from " + dir.File("seq/S1/X.D/epatemp.txt") + "\n");
+
+  fs::create_directories(dir.File("seq/S3"));
+  fs::rename(dir.File("seq/S1/Y.D"), dir.File("seq/S3/Y.D"));
+  for (int i = 0; i < 3; ++i) look();
+  test_support::WriteBytes(dir.File("seq/S3/Y.D/epatemp.txt"), report_builder::TypicalReport(6));
+  look();
+  EXPECT_EQ(look(), 1);
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/Y.txt")), DataFileOf(dir, dir.File("seq/S3/Y.D/epatemp.txt")));
+  EXPECT_EQ(watch.Lines(), "");
+}
+
+// The destination removed and made again, or away while a report changed:
+// once it is back, every data file it lost is written again, in path order
+// as at a start. One that comes back with its files gets nothing rewritten.
+TEST(ReportWatcher, ADestinationThatComesBackGetsBackWhatItLost) {
+  enum class Loss { kNone, kFolder, kFiles };
+  struct Case {
+    const char* name;
+    bool away;            // the folder is away for a while
+    bool report_changed;  // meanwhile
+    Loss loss;
+  };
+  const Case cases[] = {
+      {"removed and made again between two looks", false, false, Loss::kFolder},
+      {"emptied between two looks", false, false, Loss::kFiles},
+      {"removed while a report changed", true, true, Loss::kFolder},
+      {"away with its files while a report changed", true, true, Loss::kNone},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const char* report : {"seq/a/S1.D/epatemp.txt", "seq/a/S2.D/epatemp.txt", "seq/b/S1.D/epatemp.txt"}) {
+      Put(dir, report, report_builder::TypicalReport(3));
+      Age(dir.File(report), -3600s);
+    }
+    Watch watch(dir, {"seq"}, 0s);
+    watch.LookAt(0s);
+    EXPECT_EQ(watch.LookAt(1s).converted, 3) << c.name;
+    EXPECT_NE(watch.Lines(), "") << c.name;  // b/S1.D replaced a/S1.D's
+
+    const std::string away = dir.File("away");
+    if (c.away) fs::rename(watch.out, away);
+    if (c.report_changed) {
+      test_support::WriteBytes(dir.File("seq/a/S2.D/epatemp.txt"), report_builder::TypicalReport(9));
+      watch.LookAt(2s);
+      EXPECT_EQ(watch.LookAt(3s).converted, 1) << c.name;
+      EXPECT_EQ(watch.Lines(), test_support::FileErrorLine(watch.out, test_support::NoSuchFileReason())) << c.name;
+    }
+    const std::string lost = c.away ? away : watch.out;
+    if (c.loss == Loss::kFolder) {
+      // Another folder of the name: made while the old one is still there.
+      fs::create_directories(dir.File("new"));
+      fs::remove_all(lost);
+      fs::rename(dir.File("new"), lost);
+    } else if (c.loss == Loss::kFiles) {
+      for (const auto& entry : fs::directory_iterator(lost)) fs::remove(entry.path());
+    }
+    if (c.away) fs::rename(away, watch.out);
+    long long converted = 0;
+    for (const auto when : {4s, 5s, 6s}) converted += watch.LookAt(when).converted;
+    EXPECT_EQ(converted, c.loss != Loss::kNone ? 3 : 1) << c.name;
+    const std::string by_data = dir.File("by-data");
+    std::ostringstream ignored;
+    std::ostringstream data_lines;
+    batch::RunDataCommand({"--dest", by_data, dir.File("seq")}, ignored, data_lines, false);
+    EXPECT_EQ(test_support::Snapshot(watch.out), test_support::Snapshot(by_data)) << c.name;
+    // As at a start: what a plain run says.
+    EXPECT_EQ(watch.Lines(), c.loss != Loss::kNone ? batch_test::Replaced(data_lines.str(), by_data, watch.out) : "")
+        << c.name;
+  }
+}
+
+// A share whose folder times are 1970 (a FUSE client) or do not move with
+// their entries: the root is read whole at every poll from then on, and one
+// line says so. A new sequence at its root is then found at the next poll,
+// not at the rescan.
+TEST(ReportWatcher, ARootWhoseFolderTimesDoNotMoveIsPolledReadingEveryFolder) {
+  struct Case {
+    const char* name;
+    bool times_kept;  // else 1970
+    const char* line;
+  };
+  const Case cases[] = {
+      {"times not kept", false, " are not kept (dated before 1980)"},
+      {"times that do not move", true, " found entries that its folder times did not announce"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PutOldSequence(dir);
+    const std::string share = dir.File("share");
+    Age(share, -48h);
+    // Each change leaves the folder times as they were.
+    const long long time = c.times_kept ? test_support::ModifiedNs(share) : 0;
+    const auto unseen = [&](const std::string& report) {
+      Put(dir, report, report_builder::TypicalReport(4));
+      test_support::SetModifiedNs(share, time);
+    };
+    test_support::SetModifiedNs(share, time);
+    Watch watch(dir, {"share"}, 0s, {.interval = 2s, .rescan = 60s});
+    watch.LookAt(0s);
+    const std::string line = c.times_kept
+                                 ? "Watch: a rescan of " + share + c.line
+                                 : "Watch: the folder times under " + share + c.line;
+    const std::string polled = "; it is polled every 2 s, every folder read in full\n";
+    if (c.times_kept) {
+      // Trusted until a rescan finds what they did not announce.
+      EXPECT_EQ(watch.Lines(), "") << c.name;
+      unseen("share/new1/S2.D/epatemp.txt");
+      EXPECT_EQ(watch.LookAt(2s).waiting, 0) << c.name;
+      EXPECT_EQ(watch.LookAt(60s).waiting, 1) << c.name;
+      EXPECT_EQ(watch.LookAt(61s).converted, 1) << c.name;
+      watch.LookAt(63s);
+    }
+    EXPECT_EQ(watch.Lines(), line + polled) << c.name;
+    // The next poll, well before the next rescan.
+    const auto polled_at = c.times_kept ? 63s : 0s;
+    unseen("share/new2/S3.D/epatemp.txt");
+    EXPECT_EQ(watch.LookAt(polled_at + 2s).waiting, 1) << c.name;
+    EXPECT_EQ(watch.LookAt(polled_at + 4s).converted, 1) << c.name;
+    EXPECT_TRUE(fs::exists(dir.File("out/S3.txt"))) << c.name;
+    watch.LookAt(polled_at + 30s);
+    EXPECT_EQ(watch.Lines(), "") << c.name;
+  }
+}
 
 // A full look that takes longer than the rescan interval (a large tree
 // under a slow file system) is not followed at once by the next: the
@@ -571,11 +755,12 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     std::function<void(const TempDir&)> make;
     std::function<void(const TempDir&)> clear;
     bool as_ordinary_user = false;  // looks from the fault on made with an ordinary user's rights
+    bool logged = true;             // a log is kept (a full disk would refuse its lines too)
   };
   std::optional<test_support::FileSizeLimit> limit;
   const Case cases[] = {
       {"a full destination", test_support::FileSizeLimit::Supported(), [&](const TempDir&) { limit.emplace(64); },
-       [&](const TempDir&) { limit.reset(); }},
+       [&](const TempDir&) { limit.reset(); }, false, false},
       {"the destination removed", true, [](const TempDir& dir) { fs::remove_all(dir.File("out")); },
        [](const TempDir& dir) { fs::create_directories(dir.File("out")); }},
       {"a report that may not be read", test_support::OrdinaryFileAccess::ModesRefuse(),
@@ -598,6 +783,7 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     TempDir dir;
     Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
     Watch watch(dir, {"seq"}, 0s);
+    if (c.logged) watch.LogTo(dir.File("log.jsonl"));
     bool ordinary = false;  // from the fault on, to its end and after
     const auto look_at = [&](std::chrono::milliseconds when) {
       std::optional<test_support::OrdinaryFileAccess> as_user;
@@ -634,7 +820,73 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, dir.File("seq/S1.D/epatemp.txt")))
         << c.fault;
     EXPECT_EQ(look_at(100s).converted, 0) << c.fault;
+    // The log tells the failure once too, with the line that told it.
+    if (!c.logged) continue;
+    std::string notice;
+    common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+    EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")),
+              (std::vector<std::string>{"written", "failed " + notice, "written"}))
+        << c.fault;
   }
+}
+
+// A report that grows while its conversion reads it is not settled: it is
+// looked at again after the settle time, with no line meanwhile, and
+// converted once it stayed unchanged (POSIX: on Windows a report read
+// cannot be written meanwhile).
+TEST(ReportWatcher, AReportThatChangesWhileItIsReadSettlesAgain) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a report read is not written meanwhile here";
+#else
+  TempDir dir;
+  Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  const std::string report = dir.File("seq/S1.D/epatemp.txt");
+  Watch watch(dir, {"seq"}, 500ms);
+  watch.LogTo(dir.File("log.jsonl"));
+  bool grown = false;
+  common::LineReader::AfterFirstReadForTest([&](const std::string& path) {
+    if (path != report || std::exchange(grown, true)) return;
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more\r\n";
+    Age(path, 1s);
+  });
+  watch.LookAt(0ms);
+  EXPECT_EQ(watch.LookAt(500ms).converted, 1);
+  EXPECT_TRUE(grown);
+  EXPECT_FALSE(fs::exists(dir.File("out/S1.txt")));
+  const batch::LookCounts looked = watch.LookAt(1000ms);
+  EXPECT_EQ(looked.converted, 0);
+  EXPECT_EQ(looked.waiting, 1);
+  EXPECT_EQ(watch.LookAt(1500ms).converted, 1);
+  common::LineReader::AfterFirstReadForTest({});
+  EXPECT_EQ(watch.Lines(), "");
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, report));
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")), std::vector<std::string>{"written"});
+  EXPECT_NE(test_support::ReadBytes(dir.File("log.jsonl")).find(common::Sha256Hex(test_support::ReadBytes(report))),
+            std::string::npos);
+#endif
+}
+
+// A report that is a pipe or a device gives one line, in the log too, while
+// it is tried again and again (POSIX).
+TEST(ReportWatcher, AReportThatIsNoRegularFileIsToldOnce) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no pipes in folders";
+#else
+  TempDir dir;
+  fs::create_directories(dir.File("seq/S1.D"));
+  ASSERT_EQ(::mkfifo(dir.File("seq/S1.D/epatemp.txt").c_str(), 0644), 0);
+  Watch watch(dir, {"seq"}, 0s);
+  watch.LogTo(dir.File("log.jsonl"));
+  long long converted = 0;
+  for (const auto when : {0s, 1s, 2s, 4s, 8s, 16s, 32s, 64s}) converted += watch.LookAt(when).converted;
+  EXPECT_GE(converted, 4);
+  const std::string line =
+      test_support::FileErrorLine(dir.File("seq/S1.D/epatemp.txt"), common::raw_file::NotRegularText(false));
+  EXPECT_EQ(watch.Lines(), line);
+  std::string notice;
+  common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")), std::vector<std::string>{"failed " + notice});
+#endif
 }
 
 // Another program holding the report, or the data file, open: one line that
@@ -646,6 +898,7 @@ TEST(ReportWatcher, AReportOrDataFileInUseIsConvertedOnceItIsFree) {
   const std::string data_file = dir.File("out/S1.txt");
   Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
   Watch watch(dir, {"seq"}, 0s);
+  watch.LogTo(dir.File("log.jsonl"));
   watch.LookAt(0s);
   const auto in_use = [](const std::string& path) {
     return "Message: File: " + path + " is in use by another program; it is converted when it is free\n";
@@ -672,6 +925,15 @@ TEST(ReportWatcher, AReportOrDataFileInUseIsConvertedOnceItIsFree) {
   EXPECT_EQ(watch.LookAt(6s).converted, 1);
   EXPECT_EQ(watch.Lines(), "");
   EXPECT_EQ(test_support::ReadBytes(data_file), DataFileOf(dir, report));
+  // The log says each once too.
+  const auto logged = [&](const std::string& path) {
+    const std::string line = in_use(path);
+    std::string notice;
+    common::AppendJsonString(notice, line.substr(0, line.size() - 1));
+    return "in use " + notice;
+  };
+  EXPECT_EQ(LogOutcomes(dir.File("log.jsonl")),
+            (std::vector<std::string>{logged(report), "written", logged(data_file), "written"}));
 }
 
 }  // namespace

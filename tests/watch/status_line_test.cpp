@@ -65,6 +65,13 @@ TEST(StatusLine, CutsTextsFromTheLeftAtWholeCharacters) {
       {"K\xc3\xb6ln.D/\xc3\xbc", 4, "..."},
       {"\xc3\xbc\xc3\xbc", 4, "\xc3\xbc\xc3\xbc"},
       {"\xc3\xbc\xc3\xbc\xc3\xbc", 4, "..."},
+      // A control character as the status line shows it goes whole too.
+      {"ab\\x1B[2J", 9, "ab\\x1B[2J"},
+      {"ab\\x1B[2J", 8, "...[2J"},
+      {"ab\\x1B[2J", 7, "...[2J"},
+      {"ab\\x1B[2J", 10, "ab\\x1B[2J"},
+      {"\\x07\\x1B", 7, "...\\x1B"},
+      {"\\x07\\x1B", 6, "..."},
   };
   for (const Case& c : cases) EXPECT_EQ(batch::EndThatFits(c.text, c.room), c.fits) << c.text << " in " << c.room;
 }

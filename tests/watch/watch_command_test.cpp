@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <sstream>
 
+#include "batch/console.h"
 #include "batch/data_command.h"
+#include "platform/console/printed_text.h"
 #include "tests/support/report_files.h"
 #include "tests/data_conv/report_builder.h"
 #include "tests/support/files.h"
@@ -129,6 +132,80 @@ TEST(WatchCommand, ExitsTwoForAWrongCommandLineAndOtherwiseAsDataWithOnce) {
   for (const char* option : {"--dest DIR", "--interval SECONDS", "--settle SECONDS", "--rescan SECONDS", "--notify",
                              "--poll", "--once", "--jobs N", "--  ", "--help"}) {
     EXPECT_NE(help.out.find("\n  " + std::string(option)), std::string::npos) << option;
+  }
+}
+
+// A pass over folders that hold no report says so as data does: most
+// likely they are not the ones meant.
+TEST(WatchCommand, APassSaysOfAFolderWithoutAReportWhatDataSays) {
+  TempDir dir;
+  PutAnHourAgo(dir, "tree/G.D/epatemp.txt", report_builder::TypicalReport(2));
+  batch_test::Put(dir, "tree/empty/notes.txt", "no report\n");
+  fs::create_directories(dir.File("bare"));
+  for (const std::vector<std::string>& folders :
+       {std::vector<std::string>{dir.File("bare")}, {dir.File("tree"), dir.File("tree/empty"), dir.File("bare")},
+        {dir.File("tree")}}) {
+    std::ostringstream ignored;
+    std::ostringstream data_err;
+    std::vector<std::string> data_args = {"--dest", dir.File("data")};
+    data_args.insert(data_args.end(), folders.begin(), folders.end());
+    const int data_status = batch::RunDataCommand(data_args, ignored, data_err, false);
+    std::vector<std::string> watch_args = {"--once", "--settle", "0", "--dest", dir.File("watch")};
+    watch_args.insert(watch_args.end(), folders.begin(), folders.end());
+    const WatchRun watch = RunWatch(watch_args);
+    const std::string given = ::testing::PrintToString(folders);
+    EXPECT_EQ(watch.status, data_status) << given;
+    EXPECT_EQ(watch.err, data_err.str()) << given;
+  }
+}
+
+// The status line shows a name as the message lines do: its control
+// characters escaped, never obeyed, and still within the terminal's width.
+TEST(WatchCommand, ShowsControlCharactersOfNamesOnTheStatusLine) {
+#if defined(_WIN32)
+  // Windows names hold no C0 controls, but may hold C1 ones.
+  const std::string name = "S\xc2\x9b" "2J";
+  const std::string shown = "S\\xC2\\x9B2J";
+#else
+  const std::string name = "S\x1b[2J\a\x1b]0;title\a\xc2\x9b" "31m";
+  const std::string shown = "S\\x1B[2J\\x07\\x1B]0;title\\x07\\xC2\\x9B31m";
+#endif
+  TempDir dir;
+  try {
+    PutAnHourAgo(dir, "tree/" + name + "/X1.D/epatemp.txt", report_builder::TypicalReport(2));
+  } catch (const std::exception& error) {
+    // Wine keeps no C1 control in a name.
+    GTEST_SKIP() << error.what();
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  platform::EscapeControlCharacters(true);
+  const int status =
+      batch::RunWatchCommand({"--once", "--settle", "0", "--dest", dir.File("out"), dir.File("tree")}, out, err, true);
+  platform::EscapeControlCharacters(false);
+  EXPECT_EQ(status, 0);
+  const std::string screen = err.str();
+  // The path on the status line is the end of the escaped path, cut from the
+  // left to fit.
+  const std::string report = dir.File("tree/") + shown + batch_test::kSep + "X1.D" + batch_test::kSep + "epatemp.txt";
+  const std::size_t path_start = screen.rfind("last converted ") + 15;
+  const std::size_t path_end = screen.find(" (polled)", path_start);
+  ASSERT_NE(path_end, std::string::npos) << screen;
+  std::string path = screen.substr(path_start, path_end - path_start);
+  if (path.rfind("...", 0) == 0) path.erase(0, 3);
+  EXPECT_TRUE(report.ends_with(path)) << path;
+  EXPECT_GT(path.size(), batch_test::kSep.size() + 20) << path;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(screen[i]);
+    EXPECT_TRUE(byte >= 0x20 || byte == '\r' || byte == '\n') << "a control character at " << i << ": " << screen;
+    EXPECT_NE(byte, 0x7F) << screen;
+    EXPECT_FALSE(byte == 0xC2 && i + 1 < screen.size() && static_cast<unsigned char>(screen[i + 1]) <= 0x9F)
+        << "a C1 control at " << i << ": " << screen;
+  }
+  // What the terminal draws between two carriage returns fits in its width.
+  std::size_t start = 0;
+  for (std::size_t end; (end = screen.find_first_of("\r\n", start)) != std::string::npos; start = end + 1) {
+    EXPECT_LT(end - start, batch::StderrColumns()) << screen.substr(start, end - start);
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,50 @@ TEST(LineReader, ReadsAcrossItsInternalBufferBoundary) {
   ASSERT_FALSE(read.pieces.empty());
   EXPECT_EQ(read.pieces.back(), "end\n");
   EXPECT_EQ(read.pieces[read.pieces.size() - 2].back(), '\n');
+}
+
+// A file cut short, grown or rewritten after its first chunk was read is
+// told as changed; one left alone is not (POSIX: on Windows the reader
+// keeps others from writing the file while it reads).
+TEST(LineReader, TellsAFileThatChangedWhileItWasRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"left alone", [](const std::string&) {}, false},
+#if !defined(_WIN32)
+      {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 1000); }, true},
+      {"grown",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << "more\n";
+       },
+       true},
+      {"rewritten in place",
+       [](const std::string& path) {
+         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(100000);
+         file << "changed";
+         file.close();
+         test_support::SetModifiedFromNow(path, std::chrono::seconds(10));
+       },
+       true},
+#endif
+  };
+  for (const Case& c : cases) {
+    for (const bool to_end : {false, true}) {
+      test_support::TempDir dir;
+      const std::string path = dir.File("in.txt");
+      test_support::WriteBytes(path, std::string(200000, 'a') + "\n");
+      common::LineReader reader(path);
+      std::string_view piece;
+      ASSERT_TRUE(reader.ReadLine(piece));
+      c.change(path);
+      if (to_end) reader.ReadToEnd();
+      EXPECT_EQ(reader.Changed(), c.changed) << c.name << (to_end ? ", read to its end" : "");
+    }
+  }
 }
 
 TEST(LineReader, FailsOnMissingFilesAndFolders) {

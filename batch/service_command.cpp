@@ -159,9 +159,9 @@ int Install(const std::vector<std::string>& args, std::istream& in, std::ostream
     // The log never makes its folder (a mistyped one is told, not made): the
     // default one is made here, where the machine's programs keep their data.
     const std::string folder = log.substr(0, log.find_last_of("\\/"));
-    if (!common::raw_file::MakeFolders(folder)) {
+    if (const std::string problem = service_system::MakeLogFolder(folder, account); !problem.empty()) {
       err << "corvane-convert: cannot make the folder of the conversion log " << platform::PrintedText(folder) << ": "
-          << common::raw_file::LastErrorText() << '\n';
+          << problem << '\n';
       return kExitNotices;
     }
   }

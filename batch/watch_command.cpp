@@ -208,8 +208,14 @@ int RunWatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     err << "corvane-convert: " << platform::PrintedText(line) << '\n' << std::flush;
     if (refused) return kExitUsage;
   }
+  // The lock follows a destination that is removed and made again.
+  const auto follow = [&] {
+    if (const std::string line = lock.Follow(options.conversion.destination); !line.empty()) {
+      err << "corvane-convert: " << platform::PrintedText(line) << '\n' << std::flush;
+    }
+  };
   return RunWatchLoop(options, err, terminal ? StderrColumns() : 0,
-                      [] { return common::stop_request::Requested() != 0; });
+                      [] { return common::stop_request::Requested() != 0; }, follow);
 }
 
 }  // namespace batch

@@ -22,7 +22,8 @@
 # taskset CPU list to pin every timed command to), CORVANE_BENCH_DIR
 # (build/bench-data), CORVANE_BENCH_CLI (another build of corvane-convert to
 # time, e.g. an older one).
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "batch_bench.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 
 count=${1:-10000}

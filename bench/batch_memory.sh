@@ -14,7 +14,8 @@
 # largest N is more than 150 bytes per additional report (and 1 MiB) above
 # the peak at the smallest.
 # Generated trees are kept under build/batch-memory/ for the next run.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "batch_memory.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 
 counts=("$@")

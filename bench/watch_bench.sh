@@ -25,7 +25,8 @@
 # 5. A stop during the first look of a watch that converts 10,000 reports:
 #    SIGTERM once 1,000 data files are there, then how long until it ends and
 #    how many data files it named after the signal (at most the one in hand).
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "watch_bench.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 
 cmake --preset bench >/dev/null

@@ -1,15 +1,17 @@
 # The Windows installer: packaging/windows/installer.nsi, built by makensis
 # into CorvaneConvert-<version>-win64.exe with `cmake --build --target
-# installer`. Beside the programs it installs the README and the manual as
-# text files, which the portable zip holds too.
+# installer`. Beside the programs it installs the README (the Windows user's
+# guide, docs/windows-guide.md) and the manual as text files, which the
+# portable zip holds too.
 find_program(CORVANE_GROFF groff)
 set(docs ${CMAKE_BINARY_DIR}/docs)
 set(readme ${docs}/README.txt)
 set(manual_text ${docs}/corvane-convert.txt)
+set(guide ${PROJECT_SOURCE_DIR}/docs/windows-guide.md)
 add_custom_command(OUTPUT ${readme}
-                   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md -DOUT=${readme}
+                   COMMAND ${CMAKE_COMMAND} -DIN=${guide} -DOUT=${readme}
                            -P ${PROJECT_SOURCE_DIR}/cmake/CorvaneTextFile.cmake
-                   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/CorvaneTextFile.cmake VERBATIM)
+                   DEPENDS ${guide} ${PROJECT_SOURCE_DIR}/cmake/CorvaneTextFile.cmake VERBATIM)
 set(doc_files ${readme})
 if(CORVANE_GROFF)
   # The manual page as plain text, as man shows it, without overstriking.

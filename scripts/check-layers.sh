@@ -7,7 +7,7 @@
 # or link that breaks a rule and fails if there is one.
 #   scripts/check-layers.sh [TREE]   (default: this checkout)
 set -Eeuo pipefail
-trap 'echo "check-layers: line $LINENO: $BASH_COMMAND failed" >&2' ERR
+trap 'echo "check-layers.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "${1:-$(dirname "$0")/..}"
 
 # The rooms each room may include besides itself, from the bottom up.

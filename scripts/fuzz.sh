@@ -10,7 +10,8 @@
 # corpus under build/fuzz/, so the repository is never written. A crash, a
 # sanitizer report or a broken invariant ends the script with a failure; the
 # input that caused it is left in build/fuzz/artifacts/<target>/.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "fuzz.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 

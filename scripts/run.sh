@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the two programs (no tests) and starts the
 # desktop program.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "run.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 

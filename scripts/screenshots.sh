@@ -4,7 +4,8 @@
 # (for the title bars) and saves docs/main-menu.png, docs/data-conversion.png
 # and docs/library-conversion.png. The program shows each window once as it
 # first opens, saves it and ends (tools/screenshots, built only here).
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "screenshots.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 

@@ -2,15 +2,16 @@
 # Installs what building and testing need on Debian 12, only what is missing.
 # Runs apt-get directly as root, through sudo otherwise; without sudo it says
 # what to run as root.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "setup.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth fonts-dejavu-core locales
-  dpkg-dev file systemd
-  debootstrap desktop-file-utils
+  dpkg-dev file systemd man-db procps
+  debootstrap systemd-container lintian mandoc appstream desktop-file-utils shellcheck
   g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis unzip
 )
 if [ "${CORVANE_SETUP_EXTRA:-}" != "" ]; then

@@ -2,12 +2,14 @@
 # Sets up the machine, then builds and runs every test: the normal build and
 # the sanitizer builds (AddressSanitizer + UndefinedBehaviorSanitizer, and
 # ThreadSanitizer for the core and the batch command), then the fuzz targets.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 
 scripts/setup.sh
 scripts/check-layers.sh
+scripts/check-scripts.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in dev asan tsan; do

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: what they run gets a UTF-8 locale. Under none (a
 # plain environment, as a container or cron gives it, or a locale that is not
 # installed) wine cannot make the tests' file names outside ASCII; C.UTF-8 is

@@ -20,7 +20,8 @@
 #   upgrade and an uninstall while the programs run; upgrades; uninstalls
 #   silently and checks that nothing is left, the service included.
 # - runs a compressed week of watch (tests/week), judged against data.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "windows-test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -41,11 +42,24 @@ export WINEDEBUG=-all
 export WINEPREFIX="$scratch/wineprefix"
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
+  if [ -d "$scratch/acl-prefix" ]; then WINEPREFIX="$scratch/acl-prefix" "$wineserver" -k >/dev/null 2>&1 || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
+# set_registry KEY NAME TYPE DATA: a value under HKEY_CURRENT_USER. On a
+# loaded machine wine's reg has failed with status 1 now and then, at once
+# after the prefix was made: it is tried three times, and then its own words
+# are shown.
+set_registry() {
+  local output
+  for _ in 1 2 3; do
+    if output=$("$wine" reg add "HKCU\\$1" /v "$2" /t "$3" /d "$4" /f 2>&1); then return 0; fi
+    sleep 1
+  done
+  fail "wine reg add HKCU\\$1 /v $2 failed: $(tr -d '\r' <<<"$output")"
+}
 # A Windows path for a host path: wine shows the host's root as drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # Waits up to 10 seconds for a condition.
@@ -76,8 +90,8 @@ step "wine prefix"
 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot could not make a wine prefix"
 # One virtual desktop holds every window: wine then draws the frames itself,
 # and hiding a window needs no window manager.
-"$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+set_registry 'Software\Wine\Explorer' Desktop REG_SZ Default
+set_registry 'Software\Wine\Explorer\Desktops' Default REG_SZ 1280x1024
 # Wine started from /usr/lib/wine does not find its own fonts (MS Sans Serif,
 # Tahoma, Marlett; package fonts-wine): the prefix gets them.
 if [ -d /usr/share/wine/fonts ]; then
@@ -106,15 +120,23 @@ build=build/mingw
 gui_exe=$build/shell/CorvaneConvert.exe
 windows_exe=$build/batch/corvane-convert.exe
 
-step "import tables"
-# Static executables: nothing beyond the DLLs every Windows has.
+step "import tables and image flags"
+# Static executables: nothing beyond the DLLs every Windows has. Each is
+# loaded where Windows chooses, anywhere in the 64-bit space, with no code
+# run from data: DllCharacteristics has DYNAMIC_BASE (0x40),
+# HIGH_ENTROPY_VA (0x20) and NX_COMPAT (0x100).
 system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|advapi32|msvcrt)\.dll$'
 for exe in "$gui_exe" "$windows_exe"; do
-  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+  characteristics=$(sed -n 's/^DllCharacteristics\s*\([0-9a-fA-F]*\)$/\1/p' <<<"$headers")
+  [ -n "$characteristics" ] || fail "$exe: no DllCharacteristics in its header"
+  (( (16#$characteristics & 0x160) == 0x160 )) ||
+    fail "$exe: DllCharacteristics $characteristics lacks ASLR, high-entropy ASLR or DEP (0x160)"
+  dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
   [ -n "$dlls" ] || fail "$exe: no import table found"
   others=$(grep -Ev "$system_dlls" <<<"$dlls" || true)
   [ -z "$others" ] || fail "$exe imports $(echo $others)"
-  echo "$(basename "$exe"): $(echo $dlls) ($(stat -c %s "$exe") bytes)"
+  echo "$(basename "$exe"): $(echo $dlls) ($(stat -c %s "$exe") bytes, DllCharacteristics $characteristics)"
 done
 grep -q 'user32' <<<"$(x86_64-w64-mingw32-objdump -p "$gui_exe" | tr 'A-Z' 'a-z')" ||
   fail "CorvaneConvert.exe does not use the Win32 windows"
@@ -141,7 +163,7 @@ step "the windows at 144 dpi (150 %)"
 # A program reads the system's dpi when it starts: the windows' own checks
 # (bounds, font, bold, placement in the work area) once more at 144 dpi,
 # then back to 96 for the steps below.
-set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
+set_dpi() { set_registry 'Control Panel\Desktop' LogPixels REG_DWORD "$1"; }
 set_dpi 144
 CORVANE_TEST_DPI=144 CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
   "$wine" "$build/tests/win32_backend/win32_window_tests.exe" --gtest_filter='Win32Windows.*' >"$scratch/dpi144.log" 2>&1 ||
@@ -490,6 +512,62 @@ zip_files=$(unzip -Z1 "$build/$package.zip" | grep -v '/$' | sort)
 [ "$zip_files" = "$(printf "$package/bin/%s\n" CorvaneConvert.exe corvane-convert.exe README.txt corvane-convert.txt | sort)" ] ||
   fail "the zip holds: $zip_files"
 
+# The log's folder, C:\ProgramData\CorvaneConvert, gets an access list of
+# its own, not ProgramData's, under which every user may add files to a new
+# folder and so could make the log before the service does and own the lab's
+# record: owned by Administrators; SYSTEM and Administrators full control,
+# NetworkService (the service's account) modify, Users read, each passed on
+# to what the folder holds (flags 3); protected (control bit 0x1000), so
+# nothing of ProgramData's is inherited. Wine keeps no access list (it shows
+# one made from the Unix mode bits), so the list cannot be read back: wine's
+# server shows the one the installer hands over when it traces its calls
+# (WINEDEBUG=+server, set when the server starts). Tracing every call of this
+# test would be far too much, so the installer runs in a prefix and a server
+# of its own for this: it makes the folder, then finds it there on an
+# upgrade, on one that installs the service as another account (this
+# account of wine's, S-1-5-21-0-0-0-1000 to wine), and on one after it that
+# keeps that service.
+acl_prefix="$scratch/acl-prefix"
+in_acl_prefix() { WINEPREFIX="$acl_prefix" "$@"; }
+in_acl_prefix "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot could not make a second wine prefix"
+in_acl_prefix "$wineserver" -k >/dev/null 2>&1 || true
+in_acl_prefix env WINEDEBUG=-all,+server "$wine" "$build/$package.exe" /S /NOPATH 2>"$scratch/acl.trace" ||
+  fail "the install into the second prefix failed"
+in_acl_prefix "$wine" "$build/$package.exe" /S /NOPATH 2>/dev/null || fail "the upgrade in the second prefix failed"
+mkdir -p "$scratch/acl-watched" "$scratch/acl-out"
+echo password | in_acl_prefix "$wine" "$build/$package.exe" /S /NOPATH "/WATCH=$(winpath "$scratch/acl-watched")" \
+  "/DEST=$(winpath "$scratch/acl-out")" "/ACCOUNT=.\\$(id -un)" 2>"$scratch/acl-account.err" ||
+  fail "the install with /ACCOUNT in the second prefix failed: $(cat "$scratch/acl-account.err")"
+in_acl_prefix "$wine" "$build/$package.exe" /S /NOPATH 2>/dev/null || fail "the upgrade with /ACCOUNT in the second prefix failed"
+in_acl_prefix "$wineserver" -k >/dev/null 2>&1 || true
+# A service installed by hand, without the installer, makes the folder with
+# the same list.
+rm -rf "$acl_prefix/drive_c/ProgramData/CorvaneConvert"
+in_acl_prefix env WINEDEBUG=-all,+server "$wine" "$windows_exe" service install --dest "$(winpath "$scratch/acl-out")" \
+  -- "$(winpath "$scratch/acl-watched")" >/dev/null 2>"$scratch/acl-hand.trace" ||
+  fail "service install by hand in the second prefix failed: $(grep -av '^[0-9a-f]*:' "$scratch/acl-hand.trace")"
+in_acl_prefix "$wineserver" -k >/dev/null 2>&1 || true
+ace() { printf '{type=ACCESS_ALLOWED,flags=3,mask=%s,sid=%s}' "$1" "$2"; }
+log_folder_sd() {  # the account's SID
+  printf 'owner=S-1-5-32-544,group=<not present>,sacl={},dacl={%s,%s,%s,%s' "$(ace 1f01ff S-1-5-18)" \
+    "$(ace 1f01ff S-1-5-32-544)" "$(ace 1301bf "$1")" "$(ace 120089 S-1-5-32-545)"
+}
+made=$(grep -a 'create_file(.*create=2,' "$scratch/acl.trace" |
+       grep -aF 'name=L"\\??\\C:\\ProgramData\\CorvaneConvert"' || true)
+control=$(sed -n 's/.*sd={control=\([0-9a-f]*\),.*/\1/p' <<<"$made" | head -1)
+[[ $made == *"$(log_folder_sd S-1-5-20)}}"* ]] && (( (16#${control:-0} & 0x1000) != 0 )) ||
+  fail "the installer did not make the log's folder with its access list: ${made:-no such call}"
+made=$(grep -a 'create_file(.*create=2,' "$scratch/acl-hand.trace" |
+       grep -aF 'name=L"\\??\\C:\\ProgramData\\CorvaneConvert"' || true)
+[[ $made == *"$(log_folder_sd S-1-5-20)}}"* ]] ||
+  fail "service install did not make the log's folder with its access list: ${made:-no such call}"
+# Each upgrade gives the folder it finds the same owner and list (wine then
+# adds ProgramData's, where Windows keeps the list protected).
+given() { grep -ac "set_security_object( handle=[0-9a-f]*, security_info=80000005, sd={control=[0-9a-f]*,$(log_folder_sd "$1")" \
+            "$scratch/acl.trace" || true; }
+[ "$(given S-1-5-20)" = 1 ] && [ "$(given S-1-5-21-0-0-0-1000)" = 2 ] ||
+  fail "the upgrades did not give the log's folder its access list ($(given S-1-5-20) for NetworkService, $(given S-1-5-21-0-0-0-1000) for the account)"
+
 drive_c="$WINEPREFIX/drive_c"
 installed="$drive_c/Program Files/CorvaneConvert"
 installed_cli='C:\Program Files\CorvaneConvert\bin\corvane-convert.exe'
@@ -499,6 +577,8 @@ service_key='HKLM\System\CurrentControlSet\Services\CorvaneConvert'
 event_source_key='HKLM\System\CurrentControlSet\Services\EventLog\Application\CorvaneConvert'
 environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 no_key() { ! "$wine" reg query "$1" >/dev/null 2>&1; }
+# A registry value as reg shows it (a DWORD as 0x...).
+reg_value() { "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
 system_path() { "$wine" reg query "$environment_key" /v Path 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p'; }
 path_before=$(system_path)
 
@@ -522,6 +602,19 @@ grep -q 'DisplayName.*CorvaneConvert' <<<"$entry" || fail "no uninstall entry: $
 grep -q 'DisplayIcon.*CorvaneConvert.exe' <<<"$entry" || fail "the uninstall entry has no icon: $entry"
 grep -q 'UninstallString.*Uninstall.exe' <<<"$entry" || fail "the uninstall entry cannot uninstall: $entry"
 grep -q 'QuietUninstallString.*Uninstall.exe" /S' <<<"$entry" || fail "no QuietUninstallString: $entry"
+# What Apps & features shows beside the name: version, publisher, icon, and
+# the size in KB, about that of the installed files.
+[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] || fail "DisplayVersion: $entry"
+[ "$(reg_value "$uninstall_key" Publisher)" = CorvaneConvert ] || fail "Publisher: $entry"
+[ "$(reg_value "$uninstall_key" DisplayIcon)" = 'C:\Program Files\CorvaneConvert\bin\CorvaneConvert.exe' ] ||
+  fail "DisplayIcon: $entry"
+estimated=$(reg_value "$uninstall_key" EstimatedSize)
+installed_kb=$(du -sk "$installed" | cut -f1)
+[ -n "$estimated" ] && (( estimated > installed_kb / 2 && estimated < installed_kb * 2 )) ||
+  fail "EstimatedSize ${estimated:-missing} KB for $installed_kb KB installed"
+# The Windows user's guide as the README, as Notepad reads it.
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' docs/windows-guide.md; } | cmp - "$installed/bin/README.txt" ||
+  fail "README.txt is not the Windows user's guide (docs/windows-guide.md): $(head -c 300 "$installed/bin/README.txt")"
 [ "$(system_path)" = "$path_before;C:\\Program Files\\CorvaneConvert\\bin" ] || fail "PATH is $(system_path)"
 "$wine" reg query "$event_source_key" 2>/dev/null | grep -q 'EventMessageFile.*corvane-convert.exe' ||
   fail "no Event Log source"
@@ -530,6 +623,11 @@ status_text=$("$wine" "$installed_cli" service status 2>&1 | tr -d '\r') || fail
 grep -qx 'account: NT AUTHORITY\\NetworkService' <<<"$status_text" || fail "the service's account: $status_text"
 grep -qF '"C:\Program Files\CorvaneConvert\bin\corvane-convert.exe" service run' <<<"$status_text" ||
   fail "the service's program path is not quoted: $status_text"
+# The same in the Service Control Manager's own record, which sc qc shows
+# (wine's sc has no qc): unquoted, C:\Program.exe would run in its place.
+image_path=$(reg_value "$service_key" ImagePath)
+[[ $image_path == '"C:\Program Files\CorvaneConvert\bin\corvane-convert.exe" service run '* ]] ||
+  fail "the service's image path is not quoted: $image_path"
 
 # A report written in pieces, as the instrument does, becomes one whole data
 # file; a report that is not valid gives its notice in the Event Log.
@@ -640,7 +738,10 @@ CORVANE_FIXTURES=$(winpath "$(pwd)/tests/fixtures") \
 # the installed files stay as they were and the service runs again.
 checksum() { sha256sum "$installed/bin/CorvaneConvert.exe" "$installed/bin/corvane-convert.exe"; }
 before=$(checksum)
-touch -d '1 hour ago' "$installed/bin/corvane-convert.exe"
+# The installer gives each file its time in the build, whatever its age: the
+# installed program is dated far back to tell whether a run replaced it.
+touch -d '2001-01-01' "$installed/bin/corvane-convert.exe"
+replaced() { [ -n "$(find "$installed/bin/corvane-convert.exe" -newermt 2002-01-01)" ]; }
 "$wine" "$installed_cli" watch --dest "$(winpath "$scratch/upgrade-out")" "$(winpath "$watched")" 2>/dev/null &
 watch_pid=$!
 "$wine" 'C:\Program Files\CorvaneConvert\bin\CorvaneConvert.exe' &
@@ -651,7 +752,7 @@ status=0
 [ "$status" = 3 ] || fail "an upgrade while the programs run ended with status $status"
 grep -q 'CorvaneConvert is running from C:\\Program Files\\CorvaneConvert\\bin ( CorvaneConvert.exe corvane-convert.exe )' \
   "$scratch/upgrade.err" || fail "the refused upgrade says: $(cat "$scratch/upgrade.err")"
-[ "$(checksum)" = "$before" ] && [ -n "$(find "$installed/bin/corvane-convert.exe" -mmin +30)" ] ||
+[ "$(checksum)" = "$before" ] && ! replaced ||
   fail "the refused upgrade changed the programs"
 "$wine" "$installed_cli" service status >/dev/null || fail "the service does not run after the refused upgrade"
 kill "$gui_pid"; wait "$gui_pid" 2>/dev/null || true
@@ -669,21 +770,43 @@ kill "$watch_pid"; wait "$watch_pid" 2>/dev/null || true
 # Then the upgrade goes through, the service runs again; and the uninstall
 # stops and removes it and leaves nothing behind.
 "$wine" "$build/$package.exe" /S || fail "the upgrade failed"
-[ -z "$(find "$installed/bin/corvane-convert.exe" -mmin +30)" ] || fail "the upgrade kept the old program"
+replaced || fail "the upgrade kept the old program"
 "$wine" "$installed_cli" service status >/dev/null || fail "the service does not run after the upgrade"
 changed_after "a silent upgrade"
 kill "$other_pid"
 wait "$other_pid" 2>/dev/null || true
-"$wine" 'C:\Program Files\CorvaneConvert\Uninstall.exe' /S || fail "the silent uninstall failed"
+"$wine" 'C:\Program Files\CorvaneConvert\Uninstall.exe' /S >"$scratch/uninstall.out" 2>&1 ||
+  fail "the silent uninstall failed: $(cat "$scratch/uninstall.out")"
 # The uninstaller works on from a copy of itself, removing the program's
 # folder before the Start-menu entry; wait until it is done with both.
 wait_for test ! -e "$installed" || fail "left behind: $(find "$installed")"
 wait_for test ! -e "$menu_folder" || fail "left behind: $menu_folder"
+# The conversion log is the lab's record: it stays, and the uninstall says so.
+kept_line='keeps the conversion log C:\ProgramData\CorvaneConvert\conversions.jsonl'
+wait_for grep -qF "$kept_line" "$scratch/uninstall.out" ||
+  fail "the uninstall does not say that it keeps the log: $(cat "$scratch/uninstall.out")"
+[ -s "$service_log" ] || fail "the uninstall removed the conversion log"
 wait_for no_key "$uninstall_key" || fail "the uninstall entry is left behind"
 wait_for no_key 'HKLM\Software\CorvaneConvert' || fail "a registry key is left behind"
 no_key "$service_key" || fail "the service is left behind"
 no_key "$event_source_key" || fail "the Event Log source is left behind"
 [ "$(system_path)" = "$path_before" ] || fail "PATH is left as $(system_path)"
+
+# The folder in quotes as a whole, as PowerShell and most programs pass an
+# argument with spaces, under a parent folder that the install makes: the
+# programs go there, and the uninstall removes the parent again.
+lab_tools="$drive_c/Program Files/Lab Tools"
+printf '@"%s" /S /NOPATH "/D=C:\\Program Files\\Lab Tools\\CorvaneConvert"\r\n' "$(winpath "$PWD/$build/$package.exe")" \
+  >"$scratch/install-quoted.bat"
+status=0
+"$wine" cmd /c "$(winpath "$scratch/install-quoted.bat")" >"$scratch/install-quoted.out" 2>&1 || status=$?
+[ "$status" = 0 ] || fail "the install into a quoted folder ended with status $status: $(cat "$scratch/install-quoted.out")"
+[ -f "$lab_tools/CorvaneConvert/bin/corvane-convert.exe" ] && [ ! -e "$installed" ] ||
+  fail "\"/D=C:\\Program Files\\Lab Tools\\CorvaneConvert\" installed into: $(find "$drive_c/Program Files" -name corvane-convert.exe)"
+"$wine" 'C:\Program Files\Lab Tools\CorvaneConvert\Uninstall.exe' /S >"$scratch/uninstall-quoted.out" 2>&1 ||
+  fail "the uninstall from the quoted folder failed: $(cat "$scratch/uninstall-quoted.out")"
+wait_for test ! -e "$lab_tools" || fail "the uninstall left the folder it made: $(find "$lab_tools")"
+wait_for no_key "$uninstall_key" || fail "the uninstall entry is left behind"
 
 step "a compressed week of watch"
 # tests/week under wine: reports written, moved and removed, the destination

@@ -93,7 +93,13 @@ int RunServiceLoop(const WatchOptions& options, ServiceLog& log, const std::func
       LogLines lines(log);
       WatchOptions watch = options;
       watch.watch.roots_told_elsewhere = true;
-      status = RunWatchLoop(watch, lines.Stream(), 0, stop_requested, [&] { Tell(log, access.Check()); });
+      status = RunWatchLoop(watch, lines.Stream(), 0, stop_requested, [&] {
+        Tell(log, access.Check());
+        // The lock follows a destination that is removed and made again.
+        if (const std::string line = lock.Follow(options.conversion.destination); !line.empty()) {
+          log.Write(EntryKind::kNotice, "corvane-convert: " + line);
+        }
+      });
     }
   } catch (const std::exception& error) {
     log.Write(EntryKind::kFailure, std::string("corvane-convert stopped: ") + error.what());

@@ -8,6 +8,7 @@ namespace batch::service_system {
 bool HasServiceManager() { return false; }
 std::string PathProblem(const std::string&) { return {}; }
 std::string DefaultConversionLog() { return {}; }
+std::string MakeLogFolder(const std::string&, const std::string&) { return "no service manager"; }
 
 int Install(const std::vector<std::string>&, const std::string&, std::istream&, std::ostream&, std::ostream&) {
   return common::kExitUsage;

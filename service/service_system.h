@@ -30,6 +30,10 @@ std::string PathProblem(const std::string& path);
 
 // The conversion log of a service installed without --log.
 std::string DefaultConversionLog();
+// Makes the folder of that log, or gives the one there, an access list of
+// its own: only Administrators, SYSTEM and the service's `account` (empty:
+// NetworkService) may write it, Users read it. Empty, or the reason.
+std::string MakeLogFolder(const std::string& folder, const std::string& account);
 
 // Each returns the exit status, having said what it did on `out`, or what
 // went wrong on `err`.

@@ -14,6 +14,8 @@ namespace batch {
 
 struct DestinationLock::Held {
   lock_system::HeldLock lock;
+  std::string key;
+  std::string what;
 };
 
 namespace {
@@ -23,6 +25,11 @@ namespace {
 // looks whether it is held.
 constexpr int kBusyAttempts = 50;
 constexpr std::chrono::milliseconds kBusyPause{20};
+// A folder removed gives up its identity, which the system may give to a
+// new folder before the watcher that kept the old one follows it (every
+// interval). Its lock is then a stale one for the new folder, which takes
+// the next of a few locks of that identity instead.
+constexpr int kSlots = 8;
 
 // The folder's identity as the lock's key, "2049-1835009": device and inode
 // on POSIX, volume serial number and file index on Windows. Empty, with the
@@ -37,11 +44,19 @@ std::string KeyOf(const std::string& destination, std::string& problem) {
   return std::to_string(folder.id.device) + "-" + std::to_string(folder.id.inode);
 }
 
-std::string NoteText(const std::string& what) {
+// The lock of slot `slot` of the identity `key`.
+std::string SlotKey(const std::string& key, int slot) { return slot == 0 ? key : key + "-" + std::to_string(slot); }
+
+// The folder a destination names, links followed, as the note keeps it.
+std::string FolderOf(const std::string& destination) {
+  return common::raw_file::ResolveTarget(destination).path;
+}
+
+std::string NoteText(const std::string& what, const std::string& folder) {
   const long long now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return "process " + std::to_string(common::ThisProcess()) + "\nstarted " + std::to_string(now) + "\naccount " +
-         common::AccountName() + "\nwhat " + what + "\n";
+         common::AccountName() + "\nwhat " + what + "\nfolder " + folder + "\n";
 }
 
 // The digits of `text` as a number; false for anything else.
@@ -73,9 +88,32 @@ Keeper ParseNote(const std::string& text) {
     if (name == "started") started = ParseNumber(value, keeper.started);
     if (name == "account") keeper.account = value;
     if (name == "what") keeper.what = value;
+    if (name == "folder") keeper.folder = value;
   }
   keeper.known = process && started && !keeper.what.empty() && !common::ProcessIsGone(keeper.process);
   return keeper;
+}
+
+bool StillKeeps(const Keeper& keeper, const std::string& key);
+
+// The keeper of the folder of identity `key` in a slot other than `mine`,
+// if there is one.
+std::optional<Keeper> KeeperBesides(const std::string& key, int mine) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (slot == mine || !lock_system::Held(SlotKey(key, slot))) continue;
+    const Keeper keeper = ParseNote(lock_system::ReadNote(SlotKey(key, slot)));
+    if (StillKeeps(keeper, key)) return keeper;
+  }
+  return std::nullopt;
+}
+
+// Whether the keeper of a lock of the identity `key` keeps a folder of that
+// identity still: false once its folder was removed (and perhaps made
+// again), which it has not followed yet. A note without its folder counts.
+bool StillKeeps(const Keeper& keeper, const std::string& key) {
+  if (keeper.folder.empty()) return true;
+  std::string problem;
+  return KeyOf(keeper.folder, problem) == key;
 }
 
 std::string LocalTimeText(long long seconds) {
@@ -101,30 +139,64 @@ DestinationLock::~DestinationLock() = default;
 DestinationLock::Outcome DestinationLock::Take(const std::string& destination, const std::string& what) {
   const std::string key = KeyOf(destination, problem_);
   if (key.empty()) return Outcome::kFailed;
-  for (int attempt = 0;; ++attempt) {
-    lock_system::HeldLock lock;
-    switch (lock_system::TryTake(key, lock, problem_)) {
-      case lock_system::Attempt::kTaken:
-        // Without its note the holder is still the holder, only not named.
-        lock_system::WriteNote(*lock, NoteText(what));
-        held_ = std::make_unique<Held>(Held{std::move(lock)});
-        return Outcome::kTaken;
-      case lock_system::Attempt::kFailed:
-        return Outcome::kFailed;
-      case lock_system::Attempt::kBusy:
-        break;
+  const Outcome outcome = TakeKey(key, FolderOf(destination), what);
+  if (outcome == Outcome::kTaken) refused_key_.clear();
+  return outcome;
+}
+
+DestinationLock::Outcome DestinationLock::TakeKey(const std::string& key, const std::string& folder,
+                                                  const std::string& what) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const std::string slot_key = SlotKey(key, slot);
+    for (int attempt = 0;; ++attempt) {
+      lock_system::HeldLock lock;
+      switch (lock_system::TryTake(slot_key, lock, problem_)) {
+        case lock_system::Attempt::kTaken:
+          // Without its note the holder is still the holder, only not named.
+          lock_system::WriteNote(*lock, NoteText(what, folder));
+          // A lower slot given up by its stale holder may have been taken
+          // while a higher one keeps the folder: the higher one stays.
+          if (const std::optional<Keeper> other = KeeperBesides(key, slot)) {
+            keeper_ = *other;
+            return Outcome::kKept;
+          }
+          held_ = std::make_unique<Held>(Held{std::move(lock), key, what});
+          return Outcome::kTaken;
+        case lock_system::Attempt::kFailed:
+          return Outcome::kFailed;
+        case lock_system::Attempt::kBusy:
+          break;
+      }
+      keeper_ = ParseNote(lock_system::ReadNote(slot_key));
+      if (keeper_.known || attempt == kBusyAttempts) break;
+      std::this_thread::sleep_for(kBusyPause);
     }
-    keeper_ = ParseNote(lock_system::ReadNote(key));
-    if (keeper_.known || attempt == kBusyAttempts) return Outcome::kKept;
-    std::this_thread::sleep_for(kBusyPause);
+    if (StillKeeps(keeper_, key)) return Outcome::kKept;
   }
+  return Outcome::kKept;
+}
+
+std::string DestinationLock::Follow(const std::string& destination) {
+  if (!held_) return {};
+  std::string problem;
+  const std::string key = KeyOf(destination, problem);
+  if (key.empty() || key == held_->key) return {};
+  // The old lock is kept until the new one is had.
+  std::unique_ptr<Held> old = std::move(held_);
+  const std::string what = old->what;
+  if (TakeKey(key, FolderOf(destination), what) == Outcome::kTaken) return {};
+  held_ = std::move(old);
+  if (key == refused_key_) return {};
+  refused_key_ = key;
+  return destination + " was made again and is kept now by " + KeeperText(keeper_) +
+         " too; one watcher per destination";
 }
 
 std::optional<Keeper> DestinationLock::KeeperOf(const std::string& destination) {
   std::string problem;
   const std::string key = KeyOf(destination, problem);
-  if (key.empty() || !lock_system::Held(key)) return std::nullopt;
-  return ParseNote(lock_system::ReadNote(key));
+  if (key.empty()) return std::nullopt;
+  return KeeperBesides(key, kSlots);
 }
 
 std::string KeepDestination(DestinationLock& lock, const std::string& destination, const std::string& what,

@@ -19,7 +19,8 @@ struct Keeper {
   unsigned long process = 0;
   long long started = 0;  // seconds since 1970
   std::string account;
-  std::string what;  // the command: "watch", "service run"
+  std::string what;    // the command: "watch", "service run"
+  std::string folder;  // the folder it keeps, links followed
 };
 
 // "corvane-convert watch (process 4242, account lab, started 2026-01-02
@@ -40,6 +41,13 @@ class DestinationLock {
   // who; kFailed: it could not be taken, Problem() says why.
   Outcome Take(const std::string& destination, const std::string& what);
   const Keeper& KeptBy() const { return keeper_; }
+
+  // A destination removed and made again while it is kept has a new
+  // identity: the lock moves there, so that the old one, which the system
+  // may give to another folder, refuses nobody. Call it now and then with
+  // the destination as given. Empty, or the line to give (once) when
+  // another process took the new folder first.
+  std::string Follow(const std::string& destination);
   const std::string& Problem() const { return problem_; }
 
   // Who keeps `destination`, if a process holds its lock. The lock is taken
@@ -49,9 +57,13 @@ class DestinationLock {
 
  private:
   struct Held;
+  // Takes a lock of the identity `key` for `folder`.
+  Outcome TakeKey(const std::string& key, const std::string& folder, const std::string& what);
+
   std::unique_ptr<Held> held_;
   Keeper keeper_;
   std::string problem_;
+  std::string refused_key_;  // the identity Follow last found taken
 };
 
 // Takes the lock for the command `what` on `destination` (as given, as

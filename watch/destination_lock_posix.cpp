@@ -46,9 +46,9 @@ std::string LockPath(const std::string& key) {
 }
 
 // Never through a link (another account's, leading to a file of ours), and
-// never waiting for a pipe.
+// never waiting for a pipe. The mode counts only where O_CREAT makes it.
 int OpenLockFile(const std::string& path, int flags) {
-  return ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  return ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
 }
 
 // The lock file opened, created if there is none; -1 with errno.

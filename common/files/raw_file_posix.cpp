@@ -214,7 +214,7 @@ void Apply(int fd, const Attributes& attributes) {
   // owner cannot be given, the group may still be.
   const auto owner = static_cast<uid_t>(attributes.owner);
   const auto group = static_cast<gid_t>(attributes.group);
-  if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+  [[maybe_unused]] const bool given = ::fchown(fd, owner, group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), group) == 0;
   (void)::fchmod(fd, static_cast<mode_t>(attributes.mode));
 }
 

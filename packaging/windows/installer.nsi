@@ -10,6 +10,9 @@ Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; A file that cannot be replaced ends the run, silent too, instead of being
+; passed over with the old one left in place.
+AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -48,6 +51,7 @@ Var ServicePassword
 Var WantService     ; 1: install the service with the settings above
 Var ServiceRan      ; 1: the service ran before the programs were replaced
 Var ServiceControl  ; the program that stops and starts the service
+Var MadeFolder      ; the highest folder above $INSTDIR that this install made
 Var Field.Want
 Var Field.Folders
 Var Field.Dest
@@ -122,27 +126,41 @@ Function Option
   ${EndIf}
 FunctionEnd
 
+; Writes the line $R0, the setup's name before it, to the standard handle
+; $R1 (-11 output, -12 error) or, where the run has none, to the console it
+; was started from.
+!macro WriteLineFunction un
+Function ${un}WriteLine
+  System::Call 'kernel32::GetStdHandle(i R1) p .r9'
+  ${If} $9 = 0
+  ${OrIf} $9 = -1
+    System::Call 'kernel32::AttachConsole(i -1)'
+    System::Call 'kernel32::CreateFileW(w "CONOUT$$", i 0x40000000, i 3, p 0, i 3, i 0, p 0) p .r9'
+  ${EndIf}
+  StrCpy $R0 "CorvaneConvert setup: $R0$\r$\n"
+  System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R0, i -1, p 0, i 0, p 0, p 0) i .r8'
+  IntOp $8 $8 - 1
+  System::Call '*(&m${NSIS_MAX_STRLEN}) p .r7'
+  System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R0, i -1, p r7, i ${NSIS_MAX_STRLEN}, p 0, p 0)'
+  System::Call 'kernel32::WriteFile(p r9, p r7, i r8, *i .r6, p 0)'
+  System::Free $7
+FunctionEnd
+!macroend
+!insertmacro WriteLineFunction ""
+!insertmacro WriteLineFunction "un."
+
 ; Ends the run with the exit status on the stack's top and the text below
-; it: in a silent run the text is a line on standard error (or the console
-; the run was started from), else a message box.
+; it: in a silent run the text is a line on standard error, else a message
+; box.
 !macro FailFunction un
 Function ${un}Fail
   Pop $R1
   Pop $R0
   ${If} ${Silent}
-    System::Call 'kernel32::GetStdHandle(i -12) p .r9'
-    ${If} $9 = 0
-    ${OrIf} $9 = -1
-      System::Call 'kernel32::AttachConsole(i -1)'
-      System::Call 'kernel32::CreateFileW(w "CONOUT$$", i 0x40000000, i 3, p 0, i 3, i 0, p 0) p .r9'
-    ${EndIf}
-    StrCpy $R0 "CorvaneConvert setup: $R0$\r$\n"
-    System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R0, i -1, p 0, i 0, p 0, p 0) i .r8'
-    IntOp $8 $8 - 1
-    System::Call '*(&m${NSIS_MAX_STRLEN}) p .r7'
-    System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R0, i -1, p r7, i ${NSIS_MAX_STRLEN}, p 0, p 0)'
-    System::Call 'kernel32::WriteFile(p r9, p r7, i r8, *i .r6, p 0)'
-    System::Free $7
+    Push $R1
+    StrCpy $R1 -12
+    Call ${un}WriteLine
+    Pop $R1
   ${Else}
     MessageBox MB_OK|MB_ICONSTOP "$R0"
   ${EndIf}
@@ -273,6 +291,80 @@ FunctionEnd
 !insertmacro StopServiceFunction ""
 !insertmacro StopServiceFunction "un."
 
+; The conversion log's folder, %ProgramData%\CorvaneConvert, with an access
+; list of its own in place of ProgramData's, under which every user may add
+; files to a new folder (and so could make the log before the service does
+; and own the lab's record): owned by Administrators, SYSTEM and
+; Administrators full control, the service's account modify, Users read. A
+; folder already there gets the same, passed on to what it holds.
+Function SecureLogFolder
+  ; The service's account: the one it is installed with now, else that of
+  ; the installed service, else NetworkService, service install's own.
+  ${If} $WantService == 1
+    StrCpy $0 $ServiceAccount
+  ${Else}
+    ReadRegStr $0 HKLM "SYSTEM\CurrentControlSet\Services\CorvaneConvert" "ObjectName"
+  ${EndIf}
+  StrCpy $1 "NS"
+  ${If} $0 == "LocalSystem"
+    StrCpy $1 ""
+  ${ElseIf} $0 == "NT AUTHORITY\LocalService"
+  ${OrIf} $0 == "NT AUTHORITY\LOCAL SERVICE"
+    StrCpy $1 "LS"
+  ${ElseIf} $0 != ""
+  ${AndIf} $0 != "NT AUTHORITY\NetworkService"
+  ${AndIf} $0 != "NT AUTHORITY\NETWORK SERVICE"
+    ; Any other account by its SID. One that cannot be looked up gets no
+    ; entry: the service install then says what is wrong with it.
+    StrCpy $1 ""
+    System::Alloc 68
+    Pop $5
+    System::Call 'advapi32::LookupAccountNameW(p 0, w r0, p r5, *i 68, w .r6, *i ${NSIS_MAX_STRLEN}, *i .r7) i .r8'
+    ${If} $8 <> 0
+      System::Call 'advapi32::ConvertSidToStringSidW(p r5, *p .r9) i .r8'
+      ${If} $8 <> 0
+        System::Call 'kernel32::lstrcpynW(w .r1, p r9, i ${NSIS_MAX_STRLEN})'
+        System::Call 'kernel32::LocalFree(p r9)'
+      ${EndIf}
+    ${EndIf}
+    System::Free $5
+  ${EndIf}
+  StrCpy $2 "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
+  ${If} $1 != ""
+    StrCpy $2 "$2(A;OICI;0x1301bf;;;$1)"
+  ${EndIf}
+  StrCpy $2 "$2(A;OICI;FR;;;BU)"
+  StrCpy $5 "$APPDATA\CorvaneConvert"
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r2, i 1, *p .r3, p 0) i .r4'
+  ${If} $4 = 0
+    Push "cannot make the access list of the log folder $5"
+    Push ${EXIT_SERVICE}
+    Call Fail
+  ${EndIf}
+  ; SECURITY_ATTRIBUTES, as x64 lays it out.
+  System::Call '*(i 24, i 0, p r3, i 0, i 0) p .r6'
+  System::Call 'kernel32::CreateDirectoryW(w r5, p r6) i .r4 ?e'
+  Pop $7
+  System::Free $6
+  ${If} $4 = 0
+    ${If} $7 <> 183
+      Push "cannot make the log folder $5 (error $7)"
+      Push ${EXIT_SERVICE}
+      Call Fail
+    ${EndIf}
+    ; OWNER, DACL and PROTECTED_DACL of a file object.
+    System::Call 'advapi32::GetSecurityDescriptorOwner(p r3, *p .r8, *i .r9)'
+    System::Call 'advapi32::GetSecurityDescriptorDacl(p r3, *i .r9, *p .r6, *i .r9)'
+    System::Call 'advapi32::SetNamedSecurityInfoW(w r5, i 1, i 0x80000005, p r8, p 0, p r6, p 0) i .r4'
+    ${If} $4 <> 0
+      Push "cannot give the log folder $5 its access list (error $4)"
+      Push ${EXIT_SERVICE}
+      Call Fail
+    ${EndIf}
+  ${EndIf}
+  System::Call 'kernel32::LocalFree(p r3)'
+FunctionEnd
+
 Section "CorvaneConvert (required)" SecPrograms
   SectionIn RO
   SetRegView 64
@@ -284,6 +376,19 @@ Section "CorvaneConvert (required)" SecPrograms
   StrCpy $ServiceControl "$PLUGINSDIR\service-control.exe"
   Call StopService
   Call RefuseWhileRunning
+
+  ; The folders above $INSTDIR that this install makes, for the uninstall to
+  ; remove again while they are empty.
+  StrCpy $MadeFolder ""
+  StrCpy $0 $INSTDIR
+  ${Do}
+    ${GetParent} $0 $0
+    ${If} $0 == ""
+    ${OrIf} ${FileExists} "$0\*.*"
+      ${Break}
+    ${EndIf}
+    StrCpy $MadeFolder $0
+  ${Loop}
 
   SetOutPath "$INSTDIR\bin"
   File "/oname=CorvaneConvert.exe" "${GUI_PROGRAM}"
@@ -298,7 +403,13 @@ Section "CorvaneConvert (required)" SecPrograms
   CreateShortcut "$SMPROGRAMS\CorvaneConvert\README.lnk" "$INSTDIR\bin\README.txt"
   CreateShortcut "$SMPROGRAMS\CorvaneConvert\corvane-convert manual.lnk" "$INSTDIR\bin\corvane-convert.txt"
 
+  Call SecureLogFolder
+
   WriteRegStr HKLM "${PRODUCT_KEY}" "InstallDir" "$INSTDIR"
+  ; An upgrade keeps the record of the install that made the folders.
+  ${If} $MadeFolder != ""
+    WriteRegStr HKLM "${PRODUCT_KEY}" "MadeFolder" "$MadeFolder"
+  ${EndIf}
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "CorvaneConvert ${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "CorvaneConvert"
@@ -455,17 +566,37 @@ FunctionEnd
 
 Function .onInit
   SetRegView 64
-  ; /D="C:\Lab Tools\CorvaneConvert" in quotes, which NSIS itself passes
-  ; over: taken all the same.
+  ; The folder in quotes, which NSIS itself passes over, taken all the same:
+  ; whole ("/D=C:\Lab Tools\CorvaneConvert", as PowerShell and most programs
+  ; quote an argument with spaces) or after the = sign (/D="C:\...").
   StrCpy $R0 $CMDLINE
-  StrCpy $R1 '/D="'
+  StrCpy $R1 '"/D='
   Call Find
+  ${If} $R2 < 0
+    StrCpy $R1 '/D="'
+    Call Find
+  ${EndIf}
   ${If} $R2 >= 0
     IntOp $R2 $R2 + 4
     StrCpy $R0 $CMDLINE "" $R2
     StrCpy $R1 '"'
     Call Find
     StrCpy $INSTDIR $R0 $R2
+    ; Without its closing quote, or not from a drive or a share's root, it
+    ; is not the folder meant.
+    StrCpy $R3 $INSTDIR 2 1
+    StrCpy $R4 $INSTDIR 2
+    StrCpy $R5 0
+    ${If} $R3 == ":\"
+    ${OrIf} $R4 == "\\"
+      StrCpy $R5 1
+    ${EndIf}
+    ${If} $R2 < 0
+    ${OrIf} $R5 = 0
+      Push "/D= needs the full path of the installation folder, such as /D=C:\Lab Tools\CorvaneConvert, not $R0"
+      Push ${EXIT_USAGE}
+      Call Fail
+    ${EndIf}
   ${EndIf}
   !macro Switch name var
     StrCpy $R8 "${name}"
@@ -558,6 +689,18 @@ Section "Uninstall"
   RMDir "$INSTDIR\bin"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
+  ; The folders above it that the install made, while they are empty.
+  ReadRegStr $0 HKLM "${PRODUCT_KEY}" "MadeFolder"
+  StrLen $1 "$0\"
+  StrCpy $2 $INSTDIR $1
+  ${If} $0 != ""
+  ${AndIf} $2 == "$0\"
+    StrCpy $3 $INSTDIR
+    ${Do}
+      ${GetParent} $3 $3
+      RMDir $3
+    ${LoopUntil} $3 == $0
+  ${EndIf}
   SetShellVarContext all
   Delete "$SMPROGRAMS\CorvaneConvert\CorvaneConvert.lnk"
   Delete "$SMPROGRAMS\CorvaneConvert\README.lnk"
@@ -585,4 +728,19 @@ Section "Uninstall"
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "${PRODUCT_KEY}"
+
+  ; The conversion log is the lab's record: it stays, and the uninstall
+  ; says so last.
+  SetShellVarContext all
+  ${If} ${FileExists} "$APPDATA\CorvaneConvert\conversions.jsonl"
+    StrCpy $R0 "the uninstall keeps the conversion log $APPDATA\CorvaneConvert\conversions.jsonl, the lab's record of its conversions; delete it when it is no longer needed"
+    DetailPrint $R0
+    ${If} ${Silent}
+      StrCpy $R1 -11
+      Call un.WriteLine
+    ${Else}
+      MessageBox MB_OK|MB_ICONINFORMATION "CorvaneConvert: $R0."
+    ${EndIf}
+  ${EndIf}
+  RMDir "$APPDATA\CorvaneConvert"
 SectionEnd

@@ -490,7 +490,11 @@ TEST(Cli, AWatchWritesAgainWhatItsDestinationLostWhenItIsMadeAgain) {
   }
   kill(child, SIGTERM);
   EXPECT_EQ(ExitStatus(child), 0);
-  EXPECT_EQ(test_support::ReadBytes(err), "");
+  // A destination removed while the last names given in it are being made
+  // durable is told, once a round; nothing else is.
+  const std::vector<std::string> lines = test_support::LinesOf(test_support::ReadBytes(err));
+  EXPECT_LE(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_NE(line.find(": " + out + ": "), std::string::npos) << line;
 }
 
 // With the system's limit of watched folders lowered in a user namespace of

@@ -3,7 +3,7 @@
 # folder that has no rules, and passes the tree as it is.
 #   check_layers_test.sh SOURCE_TREE
 set -Eeuo pipefail
-trap 'echo "check_layers_test: line $LINENO: $BASH_COMMAND failed" >&2' ERR
+trap 'echo "check_layers_test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -23,7 +23,8 @@
 #
 # Needs root and loop devices; without them it says so and is skipped (exit
 # status 77), never passed.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "power_cut.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 
 maker=$1
 shift

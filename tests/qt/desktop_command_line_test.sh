@@ -1,8 +1,10 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # The desktop program's command line: desktop_command_line_test.sh PROGRAM VERSION.
 # --help and --version need no display; any other option of the program's
 # own is a usage error (2) before any window; Qt's options go to Qt; a bare
 # path and what follows "--" are passed over and the program runs.
+set -Eeuo pipefail
+trap 'echo "desktop_command_line_test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 program=$1
 version=$2
 scratch=$(mktemp -d)
@@ -71,4 +73,7 @@ if [ "$status" != 124 ]; then
   failures=$((failures + 1))
 fi
 
-[ "$failures" = 0 ]
+if [ "$failures" != 0 ]; then
+  echo "desktop_command_line_test.sh: $failures of the checks above failed"
+  exit 1
+fi

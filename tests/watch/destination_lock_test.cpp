@@ -101,6 +101,27 @@ TEST(DestinationLock, ASecondHolderOfTheSameFolderIsRefusedWhateverItsSpelling) 
   EXPECT_NE(missing.Problem(), "");
 }
 
+// A destination removed and made again while it is kept has a new
+// identity: the lock follows it there, and the old identity, which the
+// system may give to any new folder, refuses nobody.
+TEST(DestinationLock, FollowsItsFolderWhenItIsMadeAgain) {
+  test_support::TempDir dir;
+  fs::create_directories(dir.File("out"));
+  DestinationLock lock;
+  ASSERT_EQ(lock.Take(dir.File("out"), "watch"), DestinationLock::Outcome::kTaken) << lock.Problem();
+  EXPECT_EQ(lock.Follow(dir.File("out")), "");
+  fs::remove(dir.File("out"));
+  // The folder made first is the likeliest to get the identity given up.
+  fs::create_directories(dir.File("other"));
+  fs::create_directories(dir.File("out"));
+  EXPECT_EQ(lock.Follow(dir.File("out")), "");
+  EXPECT_EQ(TakeElsewhere(dir.File("out")).outcome, DestinationLock::Outcome::kKept);
+  EXPECT_EQ(TakeElsewhere(dir.File("other")).outcome, DestinationLock::Outcome::kTaken);
+  // While the folder is away there is nothing to follow.
+  fs::remove(dir.File("out"));
+  EXPECT_EQ(lock.Follow(dir.File("out")), "");
+}
+
 TEST(DestinationLock, TheLineNamesTheHoldersProcessAndWhenItStarted) {
   test_support::TempDir dir;
   fs::create_directories(dir.File("out"));

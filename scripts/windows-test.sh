@@ -19,6 +19,7 @@
 #   its Event Log entries; converts with the installed programs; refuses an
 #   upgrade and an uninstall while the programs run; upgrades; uninstalls
 #   silently and checks that nothing is left, the service included.
+# - runs a compressed week of watch (tests/week), judged against data.
 set -Eeuo pipefail
 trap 'echo "windows-test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
@@ -806,5 +807,22 @@ status=0
   fail "the uninstall from the quoted folder failed: $(cat "$scratch/uninstall-quoted.out")"
 wait_for test ! -e "$lab_tools" || fail "the uninstall left the folder it made: $(find "$lab_tools")"
 wait_for no_key "$uninstall_key" || fail "the uninstall entry is left behind"
+
+step "a compressed week of watch"
+# tests/week under wine: reports written, moved and removed, the destination
+# filled on a small tmpfs (as root), removed and made again, the watcher
+# stopped by Ctrl-C and started again, the log rotated; judged against data
+# over the final tree.
+week_fs="$scratch/week-fs"
+mkdir -p "$week_fs"
+week_fill=()
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=16m corvane-week "$week_fs"; then
+  week_fill=(--small-fs "$(winpath "$week_fs")")
+fi
+status=0
+"$wine" "$build/tests/week/corvane-week.exe" --program "$(winpath "$(pwd)/$windows_exe")" --seconds 40 \
+  "${week_fill[@]}" </dev/null || status=$?
+if mountpoint -q "$week_fs"; then umount "$week_fs"; fi
+[ "$status" = 0 ] || fail "the week of watch under wine failed (status $status); its seed and faults are above"
 
 echo "windows-test: the Windows build passes its tests under wine, writes the same bytes as the Linux build, and installs and uninstalls cleanly"

@@ -220,7 +220,9 @@ void ReportWatcher::CheckDestination() {
 void ReportWatcher::RestoreDestination(LookCounts& counts) {
   // The rule of a watch begun anew, over the destination as it is now: what
   // it lost is written again, in path order, and a data file written from
-  // here on makes no other report up to date.
+  // here on makes no other report up to date. Reports whose conversion
+  // failed while it was gone are part of it, so that a retry coming later
+  // does not put an earlier report's data file over a later one's.
   restore_due_ = false;
   known_data_file_.clear();
   pipeline_.ForgetClaims();
@@ -229,7 +231,7 @@ void ReportWatcher::RestoreDestination(LookCounts& counts) {
     if (root.within) continue;
     std::vector<std::string_view> keys;
     for (const auto& [key, entry] : root.reports) {
-      if (entry.state == State::kSettled) keys.push_back(key);
+      if (entry.state == State::kSettled || entry.state == State::kRetried) keys.push_back(key);
     }
     std::sort(keys.begin(), keys.end());
     for (const std::string_view key : keys) {
@@ -239,12 +241,25 @@ void ReportWatcher::RestoreDestination(LookCounts& counts) {
       }
       const std::string path = root.prefix + std::string(key);
       Entry& entry = root.reports.find(key)->second;
-      ++counts.statuses;
+      // A report that changed since it was last looked at settles first, as
+      // at any look; one gone is forgotten by the next.
+      const common::raw_file::Attributes status = common::raw_file::AttributesOf(path);
+      counts.statuses += 2;
+      if (!status.exists) continue;
+      if (status.size != entry.size || status.modified != entry.modified || status.regular != entry.regular) {
+        Note(entry, status);
+        Settle(index, key, entry, counts);
+        continue;
+      }
       const std::string data_file =
           data_conv::DataFilePath(pipeline_.Destination(), common::JoinPath(root.absolute, key));
       if (pipeline_.ClaimOn(path) != ConversionPipeline::Claim::kOther &&
           DataFileIsNewer(data_file, entry.modified)) {
         if (known_data_file_.empty()) known_data_file_ = data_file;
+        if (entry.state == State::kRetried) {
+          entry.state = State::kSettled;
+          EndPending(index, key);
+        }
         continue;
       }
       Convert(path, entry, counts);
@@ -603,6 +618,8 @@ void ReportWatcher::Convert(const std::string& path, Entry& entry, LookCounts& c
       pipeline_.AddMessage(notice);
     }
   }
+  // Before it is added: with one thread its result may come back at once.
+  entry.state = State::kConverting;
   pipeline_.AddReport(path);
 }
 

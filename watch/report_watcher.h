@@ -126,7 +126,9 @@ class ReportWatcher {
   std::vector<RootState> Roots() const;
 
  private:
-  enum class State : std::uint8_t { kSettled, kSettling, kRetried };
+  // kConverting: handed to the conversion in this look; its result tells
+  // what it is next.
+  enum class State : std::uint8_t { kSettled, kSettling, kRetried, kConverting };
   // noexcept: entries keep no copy of their hash, 16 bytes a report; a
   // lookup hashes the next key in its bucket again instead.
   struct PathHash {

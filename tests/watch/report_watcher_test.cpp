@@ -745,6 +745,48 @@ TEST(ReportWatcher, ByNoticeOrPolledWritesWhatDataWrites) {
   }
 }
 
+// When the destination is back, what it lost is written again in path
+// order, the reports whose conversion failed while it was gone among them:
+// a retry that comes later never puts an earlier report's data file over a
+// later one's. A report that changed meanwhile settles first.
+TEST(ReportWatcher, ADestinationBackIsWrittenInPathOrderWithWhatFailedMeanwhile) {
+  TempDir dir;
+  for (const char* report : {"seq/a/X.D/epatemp.txt", "seq/b/X.D/epatemp.txt", "seq/c/Y.D/epatemp.txt"}) {
+    Put(dir, report, report_builder::TypicalReport(3));
+    Age(dir.File(report), -3600s);
+  }
+  // By notice: between notices only what is due is looked at.
+  TestNotices notices;
+  Watch watch(dir, {"seq"}, 5s, {.notices = &notices});
+  watch.LookAt(0s);
+  EXPECT_EQ(watch.LookAt(5s).converted, 3);
+  watch.Lines();
+
+  fs::remove_all(watch.out);
+  // a/X.D changes while the destination is away, and fails, and is tried
+  // again 1, 2 and 4 s later.
+  test_support::WriteBytes(dir.File("seq/a/X.D/epatemp.txt"), report_builder::TypicalReport(7));
+  notices.Tell(dir.File("seq/a/X.D/epatemp.txt"));
+  watch.LookAt(6s);
+  EXPECT_EQ(watch.LookAt(11s).converted, 1);
+  EXPECT_EQ(watch.LookAt(12s).converted, 1);
+  watch.Lines();
+
+  // Back, while c/Y.D is being written anew, its notice not there yet.
+  fs::create_directories(watch.out);
+  test_support::WriteBytes(dir.File("seq/c/Y.D/epatemp.txt"), "  Data File : Y.D\r\n");
+  EXPECT_EQ(watch.LookAt(13s).converted, 2);  // a/X.D, then b/X.D over it; c/Y.D settles
+  EXPECT_EQ(watch.Lines().find("Y.D"), std::string::npos);  // not converted half written
+  test_support::WriteBytes(dir.File("seq/c/Y.D/epatemp.txt"), report_builder::TypicalReport(4));
+  notices.Tell(dir.File("seq/c/Y.D/epatemp.txt"));
+  for (const auto when : {14s, 16s, 20s, 30s, 60s}) watch.LookAt(when);
+  const std::string by_data = dir.File("by-data");
+  std::ostringstream ignored;
+  batch::RunDataCommand({"--dest", by_data, dir.File("seq")}, ignored, ignored, false);
+  EXPECT_EQ(test_support::Snapshot(watch.out), test_support::Snapshot(by_data));
+  EXPECT_EQ(test_support::ReadBytes(dir.File("out/X.txt")), DataFileOf(dir, dir.File("seq/b/X.D/epatemp.txt")));
+}
+
 // A failed conversion is tried again, with a growing pause and without
 // repeating its line, until the fault is gone; the old data file stays
 // whole meanwhile.
@@ -756,13 +798,17 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
     std::function<void(const TempDir&)> clear;
     bool as_ordinary_user = false;  // looks from the fault on made with an ordinary user's rights
     bool logged = true;             // a log is kept (a full disk would refuse its lines too)
+    // The fault is a destination that went away: the look that finds it
+    // back writes again what it lost, this report with it, not waiting for
+    // the report's own next try.
+    bool restored_at_once = false;
   };
   std::optional<test_support::FileSizeLimit> limit;
   const Case cases[] = {
       {"a full destination", test_support::FileSizeLimit::Supported(), [&](const TempDir&) { limit.emplace(64); },
        [&](const TempDir&) { limit.reset(); }, false, false},
       {"the destination removed", true, [](const TempDir& dir) { fs::remove_all(dir.File("out")); },
-       [](const TempDir& dir) { fs::create_directories(dir.File("out")); }},
+       [](const TempDir& dir) { fs::create_directories(dir.File("out")); }, false, true, true},
       {"a report that may not be read", test_support::OrdinaryFileAccess::ModesRefuse(),
        [](const TempDir& dir) {
          // Open to the ordinary user but for the report itself.
@@ -814,8 +860,8 @@ TEST(ReportWatcher, TriesAFailedConversionAgainUntilItSucceeds) {
 
     // Once the fault is gone, the next try converts it, with no restart.
     c.clear(dir);
-    EXPECT_EQ(look_at(17s).converted, 0) << c.fault;
-    EXPECT_EQ(look_at(18s).converted, 1) << c.fault;
+    EXPECT_EQ(look_at(17s).converted, c.restored_at_once ? 1 : 0) << c.fault;
+    EXPECT_EQ(look_at(18s).converted, c.restored_at_once ? 0 : 1) << c.fault;
     EXPECT_EQ(watch.Lines(), "") << c.fault;
     EXPECT_EQ(test_support::ReadBytes(dir.File("out/S1.txt")), DataFileOf(dir, dir.File("seq/S1.D/epatemp.txt")))
         << c.fault;

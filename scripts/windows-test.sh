@@ -562,10 +562,12 @@ made=$(grep -a 'create_file(.*create=2,' "$scratch/acl-hand.trace" |
 [[ $made == *"$(log_folder_sd S-1-5-20)}}"* ]] ||
   fail "service install did not make the log's folder with its access list: ${made:-no such call}"
 # Each upgrade gives the folder it finds the same owner and list (wine then
-# adds ProgramData's, where Windows keeps the list protected).
+# adds ProgramData's, where Windows keeps the list protected); the one that
+# installs the service as another account gives it twice, once more through
+# the service install it runs.
 given() { grep -ac "set_security_object( handle=[0-9a-f]*, security_info=80000005, sd={control=[0-9a-f]*,$(log_folder_sd "$1")" \
             "$scratch/acl.trace" || true; }
-[ "$(given S-1-5-20)" = 1 ] && [ "$(given S-1-5-21-0-0-0-1000)" = 2 ] ||
+[ "$(given S-1-5-20)" = 1 ] && [ "$(given S-1-5-21-0-0-0-1000)" = 3 ] ||
   fail "the upgrades did not give the log's folder its access list ($(given S-1-5-20) for NetworkService, $(given S-1-5-21-0-0-0-1000) for the account)"
 
 drive_c="$WINEPREFIX/drive_c"

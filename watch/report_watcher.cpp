@@ -649,9 +649,18 @@ void ReportWatcher::HandleResult(ReportResult& result) {
     return;
   }
   found->second.state = State::kRetried;
+  const bool in_use = result.outcome == data_conv::ReportOutcome::kInUse;
+  pending.pause = in_use ? kInUsePause
+                         : pending.pause < kFirstRetryPause ? kFirstRetryPause
+                                                             : std::min(pending.pause * 2, kLongestRetryPause);
+  pending.due = now_ + pending.pause;
+  // With the destination gone the pipeline gave one line for it in place of
+  // the lines of the reports it failed, this one's included: that line
+  // stays, and the report's own reason is told once it is tried with the
+  // destination back.
+  if (pipeline_.DestinationGone()) return;
   std::string text = result.lines;
-  if (result.outcome == data_conv::ReportOutcome::kInUse) {
-    pending.pause = kInUsePause;
+  if (in_use) {
     // The report, or else the data file it replaces.
     const int fd = common::raw_file::OpenForReading(result.path);
     const bool report_in_use = fd == common::raw_file::kInvalid && common::raw_file::LastErrorIsInUse();
@@ -659,12 +668,8 @@ void ReportWatcher::HandleResult(ReportResult& result) {
     text = MessageLine("File:\n" + (report_in_use ? result.path : result.data_file) +
                        "\nis in use by another program; it is converted when it is free");
     result.messages = 1;
-  } else {
-    pending.pause = pending.pause < kFirstRetryPause ? kFirstRetryPause : std::min(pending.pause * 2, kLongestRetryPause);
   }
-  pending.due = now_ + pending.pause;
-  // Its lines once, and again only when they change. With the destination
-  // gone the pipeline gave one line for all and none for this report.
+  // Its lines once, and again only when they change.
   if (text.empty()) return;
   std::string& told = told_[{index, found->first}];
   if (text == told) {

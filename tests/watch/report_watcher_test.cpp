@@ -982,4 +982,26 @@ TEST(ReportWatcher, AReportOrDataFileInUseIsConvertedOnceItIsFree) {
             (std::vector<std::string>{logged(report), "written", logged(data_file), "written"}));
 }
 
+// A report held open while the destination goes away: the one line for the
+// destination is given, not swallowed by the report's own, and the other
+// reports' failures are told by it.
+TEST(ReportWatcher, ADestinationGoneIsToldWhileAReportIsInUse) {
+  if (!test_support::HeldOpen::Supported()) GTEST_SKIP() << "opens do not exclude each other here";
+  TempDir dir;
+  const std::string held_report = dir.File("seq/S1.D/epatemp.txt");
+  Put(dir, "seq/S1.D/epatemp.txt", report_builder::TypicalReport(3));
+  Watch watch(dir, {"seq"}, 0s);
+  watch.LookAt(0s);
+  const test_support::HeldOpen held(held_report);
+  EXPECT_EQ(watch.LookAt(1s).converted, 1);
+  EXPECT_EQ(watch.Lines(), "Message: File: " + held_report +
+                               " is in use by another program; it is converted when it is free\n");
+  fs::remove_all(watch.out);
+  Put(dir, "seq/S2.D/epatemp.txt", report_builder::TypicalReport(4));
+  watch.LookAt(2s);
+  watch.LookAt(3s);
+  watch.LookAt(4s);
+  EXPECT_EQ(watch.Lines(), test_support::FileErrorLine(watch.out, test_support::NoSuchFileReason()));
+}
+
 }  // namespace

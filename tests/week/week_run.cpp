@@ -1,5 +1,7 @@
 #include "tests/week/week_run.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -184,6 +186,7 @@ class Week {
   void CheckRun(std::size_t from, std::size_t to);
   void CheckGoneWindows();
   void CheckBudget();
+  void CheckVerifies(const Expected& expected);
   void CheckNoTemporaryFiles(const fs::path& folder);
   void Heal();
   // Touches `rel` where its data file is newer and, unless `always`, its
@@ -929,11 +932,50 @@ void Week::Judge(const Expected& expected) {
     }
   }
   CheckBudget();
+  if (wrong.empty() && !watcher_) CheckVerifies(expected);
   for (const std::string& name : wrong) {
     if (const std::optional<std::string> rel = PathLast(name)) {
       HealOne(*rel, "its data file was wrong when judged", true);
     }
   }
+}
+
+void Week::CheckVerifies(const Expected& expected) {
+  // The record a reviewer checks: every file of the log, oldest first, its
+  // chain whole and every data file it names as written there with its
+  // bytes, and none in the destination that it does not name. Data files
+  // whose reports left the tree may be gone with an emptied destination.
+  std::vector<std::string> args = {"verify", "--json", "--dest", dest_text_};
+  std::error_code error;
+  for (int rotation = 1; rotation <= rotations_; ++rotation) {
+    const std::string rotated = log_text_ + "." + std::to_string(rotation);
+    if (fs::exists(files::PathOf(rotated), error)) args.push_back(rotated);
+  }
+  if (fs::exists(log_, error)) args.push_back(log_text_);
+  if (args.size() == 4) return;
+  const fs::path output = judged_ / (std::to_string(judgements_) + ".verify");
+  std::string problem;
+  const std::unique_ptr<ChildProcess> verify = ChildProcess::Start(settings_.program, args, output, problem);
+  const std::optional<long long> status = verify ? verify->Wait(milliseconds(Patient(120000))) : std::nullopt;
+  const std::string text = files::Read(output).value_or("");
+  if (!status || *status > 1) {
+    Fail("verify did not run to its end", problem + (status ? "exit status " + StatusText(*status) + ": " : "") + text);
+    return;
+  }
+  bool intact = false;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const nlohmann::json line = nlohmann::json::parse(text.substr(start, end - start), nullptr, false);
+    start = end + 1;
+    if (line.is_discarded()) continue;
+    if (line.contains("summary")) intact = line["summary"].value("chain", "") == "intact";
+    if (!line.contains("finding") || !line.value("fails", false)) continue;
+    const std::string path = line.value("path", "");
+    const std::string name = files::TextOf(files::PathOf(files::Native(path)).stem());
+    if (line.value("finding", "") == "missing" && expected.files.count(name) == 0) continue;
+    Fail("verify does not pass the watcher's log", line.value("message", line.dump()));
+  }
+  if (!intact) Fail("verify does not find the log's chain intact", text);
 }
 
 void Week::CheckRun(std::size_t from, std::size_t to) {

@@ -956,10 +956,10 @@ void Week::CheckVerifies(const Expected& expected) {
   const fs::path output = judged_ / (std::to_string(judgements_) + ".verify");
   std::string problem;
   const std::unique_ptr<ChildProcess> verify = ChildProcess::Start(settings_.program, args, output, problem);
-  const std::optional<long long> status = verify ? verify->Wait(milliseconds(Patient(120000))) : std::nullopt;
+  const long long status = verify ? verify->Wait(milliseconds(Patient(120000))).value_or(-1) : -1;
   const std::string text = files::Read(output).value_or("");
-  if (!status || *status > 1) {
-    Fail("verify did not run to its end", problem + (status ? "exit status " + StatusText(*status) + ": " : "") + text);
+  if (status < 0 || status > 1) {
+    Fail("verify did not run to its end", problem + "exit status " + StatusText(status) + ": " + text);
     return;
   }
   bool intact = false;

@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "common/utf8.h"
+
 namespace common {
 
 namespace {
@@ -20,24 +22,6 @@ int JsonHexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendCodePoint(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // The length of the well-formed UTF-8 sequence at `at` (a byte from 0x80
@@ -160,7 +144,7 @@ bool JsonDocument::ReadString(std::string_view text, std::size_t& at, JsonError&
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
       at += 6;
     }
-    AppendCodePoint(texts_, code);
+    AppendUtf8(texts_, code);
   }
   nodes_.back().length = static_cast<std::uint32_t>(texts_.size() - nodes_.back().text);
   return true;

@@ -50,6 +50,9 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
   return point;
 }
 
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t point) {
   if (point < 0x80) {
     out += static_cast<char>(point);
@@ -67,8 +70,6 @@ void AppendUtf8(std::string& out, char32_t point) {
     out += static_cast<char>(0x80 | (point & 0x3F));
   }
 }
-
-}  // namespace
 
 std::wstring Widen(std::string_view utf8) {
   std::wstring out;

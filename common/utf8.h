@@ -11,4 +11,7 @@ namespace common {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 
+// Appends the code point `point` (at most U+10FFFF) to `out` as UTF-8.
+void AppendUtf8(std::string& out, char32_t point);
+
 }  // namespace common
